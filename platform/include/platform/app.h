@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+#include "platform/image.h"
+#include "platform/menu.h"
+#include "platform/notifications.h"
+#include "platform/runtime.h"
+#include "platform/settings_store.h"
+#include "platform/tray.h"
+#include "platform/url_opener.h"
+#include "platform/window.h"
+
+namespace platform {
+
+// The running application: its windows, services and runtime. Handlers receive it by
+// reference; tasks keep a `std::shared_ptr<App>` of their own. Unless a method says
+// otherwise it may be called from any thread.
+class App {
+ public:
+  virtual ~App() = default;
+
+  // The window with that label, or none.
+  virtual std::shared_ptr<Window> window_get(std::string_view label) = 0;
+  // Event-loop thread only.
+  [[nodiscard]] virtual Result<std::shared_ptr<Window>> window_create(WindowOptions options) = 0;
+
+  virtual StoreService& settings() = 0;
+  virtual Runtime& runtime() = 0;
+  virtual Notifications& notifications() = 0;
+  virtual UrlOpener& url_opener() = 0;
+
+  [[nodiscard]] virtual Result<RgbaImage> image_decode_png(std::span<const std::uint8_t> png) = 0;
+  // The menu layer gives each item a unique text id.
+  [[nodiscard]] virtual Result<MenuItem> menu_check_item_create(std::string text, Enabled enabled,
+                                                                Checked checked) = 0;
+  [[nodiscard]] virtual Result<MenuItem> menu_item_create(std::string text, Enabled enabled) = 0;
+  [[nodiscard]] virtual Result<Menu> menu_create(std::vector<MenuItem> items) = 0;
+  // Event-loop thread only. The application keeps the icon and its handlers until it ends.
+  [[nodiscard]] virtual Result<void> tray_icon_create(TrayIconOptions options) = 0;
+
+  // Ends the event loop; the settings stores are written once more and the process ends
+  // with the code.
+  virtual void exit(int code) = 0;
+
+  virtual std::shared_ptr<App> shared() = 0;
+};
+
+}  // namespace platform
