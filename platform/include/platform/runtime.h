@@ -8,8 +8,6 @@
 
 namespace platform {
 
-enum class SleepOutcome { elapsed, aborted };
-
 // What a running task may do besides its own work. Passed to every task body.
 class TaskContext {
  public:
@@ -41,6 +39,7 @@ class TaskHandle {
   void abort();
   // The task runs on, unobserved.
   void detach() &&;
+  // True once the task's body has returned (and for a handle without a task).
   bool finished() const;
 
  private:
