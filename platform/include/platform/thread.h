@@ -15,13 +15,16 @@ class StartedThread;
 
 namespace detail {
 struct NativeThread;
-[[nodiscard]] Result<std::unique_ptr<NativeThread>> start_native_thread(
-    const std::string& name, std::size_t stack_size, std::move_only_function<void()> body);
 void join_native_thread(NativeThread& thread);
 void destroy_native_thread(NativeThread* thread);
 struct NativeThreadDeleter {
   void operator()(NativeThread* thread) const { destroy_native_thread(thread); }
 };
+// The thread's type stays incomplete here, so its handle always carries the deleter.
+using NativeThreadHandle = std::unique_ptr<NativeThread, NativeThreadDeleter>;
+[[nodiscard]] Result<NativeThreadHandle> start_native_thread(const std::string& name,
+                                                             std::size_t stack_size,
+                                                             std::move_only_function<void()> body);
 }  // namespace detail
 
 template <typename T>
@@ -36,8 +39,8 @@ class StartedThread {
  private:
   template <typename U>
   friend Result<StartedThread<U>> thread_spawn_with_stack(const std::string&, std::size_t,
-                                                         std::move_only_function<Result<U>()>);
-  std::unique_ptr<detail::NativeThread, detail::NativeThreadDeleter> thread_;
+                                                          std::move_only_function<Result<U>()>);
+  detail::NativeThreadHandle thread_;
   std::shared_ptr<Result<T>> result_;
 };
 
@@ -49,9 +52,10 @@ template <typename T>
   auto result = std::make_shared<Result<T>>(fail("thread ended without a result"));
   auto native = detail::start_native_thread(
       name, stack_size, [result, body = std::move(body)]() mutable { *result = body(); });
-  if (!native) return std::unexpected(native.error());
+  if (!native)
+    return std::unexpected(native.error());
   StartedThread<T> thread;
-  thread.thread_.reset(native->release());
+  thread.thread_ = std::move(*native);
   thread.result_ = std::move(result);
   return thread;
 }
