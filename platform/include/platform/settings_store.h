@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,9 +32,12 @@ class SettingsStore {
 // The "store://change" announcement: emitted on every set.
 struct StoreChange {
   std::filesystem::path path;
+  // The number under which the shell tracks the store; none for stores opened natively.
   std::optional<std::uint64_t> resource_id;
   std::string key;
   Json value;
+  // A set always leaves the key present; kept for the event's `exists` field.
+  bool exists = true;
 };
 
 // The settings-store service of one application: the table of open stores, one per resolved
@@ -41,6 +45,8 @@ struct StoreChange {
 class StoreService {
  public:
   using DataFolderResolver = std::function<Result<std::filesystem::path>()>;
+  // Called on the thread that sets, under the store's lock, so that announcements come in
+  // the order of the changes: it must not call back into the store.
   using ChangeListener = std::function<void(const StoreChange&)>;
 
   virtual ~StoreService() = default;

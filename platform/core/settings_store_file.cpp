@@ -1,0 +1,105 @@
+#include "settings_store_file.h"
+
+#include "settings_store_io.h"
+
+namespace platform {
+
+std::shared_ptr<SettingsStoreFile> SettingsStoreFile::load(std::filesystem::path path,
+                                                           std::shared_ptr<Runtime> runtime,
+                                                           StoreService::ChangeListener on_change) {
+  Json members = read_settings_object(path);
+  return std::make_shared<SettingsStoreFile>(std::move(path), std::move(members),
+                                             std::move(runtime), std::move(on_change));
+}
+
+SettingsStoreFile::SettingsStoreFile(std::filesystem::path path, Json members,
+                                     std::shared_ptr<Runtime> runtime,
+                                     StoreService::ChangeListener on_change)
+    : path_(std::move(path)),
+      runtime_(std::move(runtime)),
+      on_change_(std::move(on_change)),
+      members_(std::move(members)) {}
+
+std::optional<Json> SettingsStoreFile::get(std::string_view key) const {
+  std::lock_guard lock(members_mutex_);
+  const auto member = members_.find(key);
+  if (member == members_.end())
+    return std::nullopt;
+  return *member;
+}
+
+void SettingsStoreFile::set(std::string key, Json value) {
+  {
+    std::lock_guard lock(members_mutex_);
+    members_[key] = value;
+    if (on_change_) {
+      on_change_(StoreChange{.path = path_,
+                             .resource_id = std::nullopt,
+                             .key = std::move(key),
+                             .value = std::move(value),
+                             .exists = true});
+    }
+  }
+  arm_auto_save();
+}
+
+Result<void> SettingsStoreFile::save() {
+  cancel_auto_save();
+  return write();
+}
+
+void SettingsStoreFile::arm_auto_save() {
+  std::lock_guard lock(auto_save_mutex_);
+  auto_save_due_ = runtime_->clock().now() + kAutoSaveDelay;
+  if (auto_save_pending_)
+    return;
+  auto_save_pending_ = true;
+  const std::uint64_t generation = ++auto_save_generation_;
+  auto_save_task_ = runtime_->spawn([store = shared_from_this(), generation](TaskContext& context) {
+    store->run_auto_save(context, generation);
+  });
+}
+
+void SettingsStoreFile::cancel_auto_save() {
+  std::lock_guard lock(auto_save_mutex_);
+  if (!auto_save_pending_)
+    return;
+  auto_save_pending_ = false;
+  auto_save_task_.abort();
+  auto_save_task_ = TaskHandle();
+}
+
+void SettingsStoreFile::run_auto_save(TaskContext& context, std::uint64_t generation) {
+  while (true) {
+    Clock::Duration remaining{};
+    {
+      std::lock_guard lock(auto_save_mutex_);
+      if (!auto_save_pending_ || auto_save_generation_ != generation)
+        return;
+      remaining = auto_save_due_ - runtime_->clock().now();
+      if (remaining <= Clock::Duration::zero()) {
+        auto_save_pending_ = false;
+        auto_save_task_ = TaskHandle();
+        break;
+      }
+    }
+    if (context.sleep(remaining) == SleepOutcome::aborted)
+      return;
+  }
+  // Nobody waits for the automatic save, so its failure has nowhere to go; the members stay
+  // in memory for the next save.
+  (void)write();
+}
+
+Result<void> SettingsStoreFile::write() {
+  std::lock_guard lock(members_mutex_);
+  auto folder = create_private_folders(path_.parent_path());
+  if (!folder)
+    return folder;
+  auto text = format_settings(members_);
+  if (!text)
+    return std::unexpected(text.error());
+  return replace_file(path_, *text);
+}
+
+}  // namespace platform

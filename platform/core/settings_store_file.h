@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "platform/runtime.h"
+#include "platform/settings_store.h"
+
+namespace platform {
+
+// The settings store of one file: its members in memory under one lock, written back whole
+// by every save, with at most one automatic save pending.
+class SettingsStoreFile final : public SettingsStore,
+                                public std::enable_shared_from_this<SettingsStoreFile> {
+ public:
+  static constexpr Clock::Duration kAutoSaveDelay = std::chrono::milliseconds(100);
+
+  // Loads the file; a file that cannot be read as a JSON object gives an empty store.
+  static std::shared_ptr<SettingsStoreFile> load(std::filesystem::path path,
+                                                 std::shared_ptr<Runtime> runtime,
+                                                 StoreService::ChangeListener on_change);
+
+  SettingsStoreFile(std::filesystem::path path, Json members, std::shared_ptr<Runtime> runtime,
+                    StoreService::ChangeListener on_change);
+
+  const std::filesystem::path& path() const override { return path_; }
+  std::optional<Json> get(std::string_view key) const override;
+  void set(std::string key, Json value) override;
+  [[nodiscard]] Result<void> save() override;
+
+ private:
+  void arm_auto_save();
+  void cancel_auto_save();
+  void run_auto_save(TaskContext& context, std::uint64_t generation);
+  [[nodiscard]] Result<void> write();
+
+  const std::filesystem::path path_;
+  const std::shared_ptr<Runtime> runtime_;
+  const StoreService::ChangeListener on_change_;
+
+  mutable std::mutex members_mutex_;
+  Json members_;
+
+  // The pending automatic save. A set moves its due time; the task sleeps until then. The
+  // generation tells a task that was cancelled apart from the one armed after it.
+  std::mutex auto_save_mutex_;
+  bool auto_save_pending_ = false;
+  std::uint64_t auto_save_generation_ = 0;
+  Clock::TimePoint auto_save_due_{};
+  TaskHandle auto_save_task_;
+};
+
+}  // namespace platform
