@@ -3,7 +3,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <barrier>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -324,6 +326,12 @@ TEST_F(StoreTest, SaveFailsWhenTheFolderCannotBeMade) {
   ASSERT_FALSE(saved);
   EXPECT_NE(saved.error().message.find(folder_.parent_path().string()), std::string::npos)
       << saved.error().message;
+
+  // The automatic save meets the same failure and drops it.
+  store->set("x", 2);
+  clock_->advance(100ms);
+  EXPECT_EQ(clock_->live_tasks(), 0u);
+  EXPECT_EQ(store->get("x"), Json(2));
 }
 
 TEST(StoreServiceTest, OpenFailsWhenTheDataFolderIsUnknown) {
