@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/image.h"
+#include "platform/menu.h"
+#include "platform/tray.h"
+
+namespace platform::gtk {
+
+class StatusNotifierItem;
+class DbusmenuMenu;
+
+// A tray icon as a StatusNotifierItem on the session bus, its menu exported over dbusmenu.
+// The item registers with the StatusNotifierWatcher now if there is one, and again every
+// time a watcher appears, so it can be created on a desktop without one.
+//
+// A left click (Activate) reaches `on_icon_event` as a left click released and also asks
+// the host to open the menu; a middle click (SecondaryActivate) arrives as a middle click
+// released; a right click (ContextMenu) arrives as a right click released while the host
+// opens the menu itself. A chosen check item flips its own mark before `on_menu_event`
+// hears of it.
+//
+// Event-loop thread only: create it there, and its handlers run there (on the thread-default
+// main context of the thread that created it).
+class TrayIcon {
+ public:
+  struct Options {
+    // The item's Id, which hosts use to tell applications apart (the application's
+    // identifier).
+    std::string id;
+    RgbaImage icon;
+    Menu menu;
+    std::string tooltip;
+    std::function<void(const MenuEvent&)> on_menu_event;
+    std::function<void(const TrayEvent&)> on_icon_event;
+  };
+
+  [[nodiscard]] static Result<std::unique_ptr<TrayIcon>> create(Options options);
+  ~TrayIcon();
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
+
+  // The well-known name the item is exported under, "org.kde.StatusNotifierItem-<pid>-<n>".
+  const std::string& bus_name() const;
+
+ private:
+  TrayIcon(std::unique_ptr<DbusmenuMenu> menu, std::unique_ptr<StatusNotifierItem> item);
+
+  std::unique_ptr<DbusmenuMenu> menu_;
+  std::unique_ptr<StatusNotifierItem> item_;
+};
+
+}  // namespace platform::gtk

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "platform/menu.h"
+
+namespace platform {
+
+// What the menu layer does when the user chooses the item with that id: a check item flips
+// its own mark, and the menu handler is then told the id. None for an id the menu lacks.
+std::optional<MenuEvent> choose_menu_item(Menu& menu, std::string_view id);
+
+}  // namespace platform
