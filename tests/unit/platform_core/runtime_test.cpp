@@ -187,3 +187,22 @@ TEST(TaskHandleTest, EmptyHandleCountsAsFinishedAndIgnoresAbort) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RuntimeDeathTest, ProcessEndsNormallyWhileTasksStillSleep) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto real = platform::Runtime::create();
+        std::move(real->spawn([](TaskContext& context) { (void)context.sleep(1h); })).detach();
+        auto clock = std::make_shared<platform::fake::VirtualClock>();
+        auto virtual_time = platform::Runtime::create(clock);
+        auto handle = virtual_time->spawn([](TaskContext& context) { (void)context.sleep(1h); });
+        clock->settle();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
