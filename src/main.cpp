@@ -1,0 +1,5 @@
+#include "lib/app_main.h"
+
+int main() {
+  return lib::app_main();
+}
