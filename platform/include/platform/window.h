@@ -40,10 +40,10 @@ enum class WindowEventKind {
 
 struct WindowEvent {
   WindowEventKind kind;
-  PhysicalPosition position;  // moved
-  PhysicalSize size;          // resized (inner size)
-  bool focused = false;       // focus_changed
-  double scale_factor = 1.0;  // scale_factor_changed
+  PhysicalPosition position{};  // moved
+  PhysicalSize size{};          // resized (inner size)
+  bool focused = false;         // focus_changed
+  double scale_factor = 1.0;    // scale_factor_changed
 };
 
 // What a listener decides about a close request.
