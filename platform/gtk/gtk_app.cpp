@@ -1,0 +1,195 @@
+#include "gtk_app.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "page_scripts.h"
+#include "platform/refusals.h"
+#include "png_decoder.h"
+
+namespace platform::gtk {
+namespace {
+
+bool is_service_command(std::string_view key) {
+  return key.starts_with("plugin:");
+}
+
+// A single-site client needs no page cache across many sites: the smallest memory model.
+GObjectPtr<WebKitWebContext> make_web_context() {
+  auto context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+  webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return context;
+}
+
+}  // namespace
+
+GtkApp::GtkApp(const AppBuilder& builder, ShellContext context, Parts parts)
+    : context_(std::move(context)),
+      services_(builder.services()),
+      command_handler_(builder.command_handler()),
+      window_listeners_(builder.window_listeners()),
+      service_commands_(services_, context_.product_name, context_.version, context_.identifier),
+      loop_(std::move(parts.loop)),
+      runtime_(std::move(parts.runtime)),
+      store_(std::move(parts.store)),
+      notifications_(std::move(parts.notifications)),
+      url_opener_(std::move(parts.url_opener)),
+      web_context_(make_web_context()) {}
+
+Result<std::shared_ptr<GtkApp>> GtkApp::create(const AppBuilder& builder, ShellContext context,
+                                               Parts parts) {
+  if (!parts.loop || !parts.runtime || !parts.store || !parts.notifications || !parts.url_opener) {
+    return fail("the application is missing one of its parts");
+  }
+  std::shared_ptr<GtkApp> app(new GtkApp(builder, std::move(context), std::move(parts)));
+  std::weak_ptr<GtkApp> weak = app;
+  app->web_view_setup_ = WebViewSetup{
+      .context = app->web_context_.get(),
+      .top_frame_scripts = shell_page_scripts(app->services_),
+      .bridge_relay_script = std::string(bridge_relay_script()),
+      .on_page_call =
+          [weak](IncomingPageCall call) {
+            if (auto self = weak.lock())
+              self->route(std::move(call));
+          },
+  };
+  return app;
+}
+
+GtkApp::~GtkApp() = default;
+
+std::shared_ptr<Window> GtkApp::window_get(std::string_view label) {
+  std::lock_guard lock(windows_mutex_);
+  auto found = windows_.find(label);
+  if (found == windows_.end())
+    return nullptr;
+  return found->second;
+}
+
+Result<std::shared_ptr<Window>> GtkApp::window_create(WindowOptions options) {
+  if (!loop_->is_loop_thread())
+    return fail("windows can only be created on the event loop");
+  {
+    std::lock_guard lock(windows_mutex_);
+    if (windows_.contains(options.label)) {
+      return fail("a window labelled \"" + options.label + "\" already exists");
+    }
+  }
+  WebViewSetup setup = web_view_setup_;
+  setup.top_frame_scripts.push_back(std::move(options.initialization_script));
+  std::weak_ptr<GtkApp> weak = shared_from_this();
+  std::string label = options.label;
+  auto window =
+      GtkWindow::create(std::move(options), setup, context_.default_window_icon, loop_,
+                        [weak](GtkWindow& window, const WindowEvent& event) {
+                          auto self = weak.lock();
+                          return self ? self->deliver(window, event) : CloseDecision::close;
+                        });
+  if (!window)
+    return std::unexpected(window.error());
+  {
+    std::lock_guard lock(windows_mutex_);
+    windows_.emplace(label, *window);
+  }
+  return std::shared_ptr<Window>(*window);
+}
+
+CloseDecision GtkApp::deliver(GtkWindow& window, const WindowEvent& event) {
+  CloseDecision decision = CloseDecision::close;
+  for (const auto& listener : window_listeners_) {
+    if (listener(*this, window, event) == CloseDecision::keep_open) {
+      decision = CloseDecision::keep_open;
+    }
+  }
+  if (event.kind == WindowEventKind::destroyed) {
+    std::lock_guard lock(windows_mutex_);
+    windows_.erase(window.label());
+  }
+  return decision;
+}
+
+void GtkApp::route(IncomingPageCall call) {
+  auto admission =
+      context_.authority ? context_.authority->check(call.command, call.origin) : std::nullopt;
+  if (!admission) {
+    call.respond(std::unexpected(refusal_not_allowed(call.command)));
+    return;
+  }
+  if (is_service_command(call.command)) {
+    service_commands_.handle(*this, std::move(call), *admission);
+    return;
+  }
+  route_app_command(std::move(call));
+}
+
+void GtkApp::route_app_command(IncomingPageCall call) {
+  std::string command = call.command;
+  PageCall page_call(std::move(call.command), std::move(call.arguments),
+                     std::move(call.origin.window_label), weak_from_this(),
+                     std::move(call.respond));
+  bool taken = command_handler_ && command_handler_(page_call);
+  if (!taken)
+    std::move(page_call).reject(refusal_not_found(command));
+}
+
+Result<RgbaImage> GtkApp::image_decode_png(std::span<const std::uint8_t> png) {
+  return decode_png(png);
+}
+
+Result<MenuItem> GtkApp::menu_check_item_create(std::string text, Enabled enabled,
+                                                Checked checked) {
+  return menu_factory_.check_item_create(std::move(text), enabled, checked);
+}
+
+Result<MenuItem> GtkApp::menu_item_create(std::string text, Enabled enabled) {
+  return menu_factory_.item_create(std::move(text), enabled);
+}
+
+Result<Menu> GtkApp::menu_create(std::vector<MenuItem> items) {
+  return menu_factory_.menu_create(std::move(items));
+}
+
+Result<void> GtkApp::tray_icon_create(TrayIconOptions options) {
+  if (!loop_->is_loop_thread())
+    return fail("tray icons can only be created on the event loop");
+  std::weak_ptr<GtkApp> weak = shared_from_this();
+  auto icon = TrayIcon::create(TrayIcon::Options{
+      .id = context_.identifier,
+      .icon = std::move(options.icon),
+      .menu = std::move(options.menu),
+      .tooltip = std::move(options.tooltip),
+      .on_menu_event =
+          [weak, handler = std::move(options.on_menu_event)](const MenuEvent& event) {
+            auto self = weak.lock();
+            if (self && handler)
+              handler(*self, event);
+          },
+      .on_icon_event =
+          [weak, handler = std::move(options.on_icon_event)](const TrayEvent& event) {
+            auto self = weak.lock();
+            if (self && handler)
+              handler(*self, event);
+          },
+  });
+  if (!icon)
+    return std::unexpected(icon.error());
+  tray_icons_.push_back(std::move(*icon));
+  return {};
+}
+
+void GtkApp::exit(int code) {
+  // The loop thread is the one to end the loop; from a worker the request is posted.
+  if (!loop_->is_loop_thread()) {
+    loop_->post([weak = weak_from_this(), code] {
+      if (auto self = weak.lock())
+        self->exit(code);
+    });
+    return;
+  }
+  exit_code_ = code;
+  gtk_main_quit();
+}
+
+}  // namespace platform::gtk
