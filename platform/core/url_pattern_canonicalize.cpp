@@ -1,0 +1,123 @@
+#include "url_pattern_canonicalize.h"
+
+#include "url_parser.h"
+#include "url_parser_utf8.h"
+
+namespace platform::detail {
+
+namespace {
+
+bool is_ascii_alpha(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
+bool is_ascii_digit(char32_t c) {
+  return c >= U'0' && c <= U'9';
+}
+char32_t ascii_lower(char32_t c) {
+  return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+}
+
+std::u32string encoded(std::u32string_view value, EncodeSet set) {
+  return utf8_decode(percent_encode(value, set));
+}
+
+}  // namespace
+
+std::optional<std::u32string> canonicalize_protocol(std::u32string_view value) {
+  if (value.empty())
+    return std::u32string();
+  if (!is_ascii_alpha(value[0]))
+    return std::nullopt;
+  std::u32string out;
+  for (char32_t c : value) {
+    if (!(is_ascii_alpha(c) || is_ascii_digit(c) || c == U'+' || c == U'-' || c == U'.')) {
+      return std::nullopt;
+    }
+    out.push_back(ascii_lower(c));
+  }
+  return out;
+}
+
+std::optional<std::u32string> canonicalize_username(std::u32string_view value) {
+  return encoded(value, EncodeSet::userinfo);
+}
+
+std::optional<std::u32string> canonicalize_password(std::u32string_view value) {
+  return encoded(value, EncodeSet::userinfo);
+}
+
+std::optional<std::u32string> canonicalize_hostname(std::u32string_view value) {
+  if (value.empty())
+    return std::u32string();
+  // The hostname setter's reading: the host ends at the first character that ends an
+  // authority; a port separator is an error there.
+  std::size_t end = 0;
+  while (end < value.size() && value[end] != U'/' && value[end] != U'?' && value[end] != U'#' &&
+         value[end] != U'\\') {
+    if (value[end] == U':')
+      return std::nullopt;
+    ++end;
+  }
+  if (end == 0)
+    return std::nullopt;
+  const auto host = host_parse_special(value.substr(0, end));
+  if (!host)
+    return std::nullopt;
+  return utf8_decode(*host);
+}
+
+std::optional<std::u32string> canonicalize_ipv6_hostname(std::u32string_view value) {
+  std::u32string out;
+  for (char32_t c : value) {
+    const bool hex = is_ascii_digit(c) || (ascii_lower(c) >= U'a' && ascii_lower(c) <= U'f');
+    if (!hex && c != U'[' && c != U']' && c != U':')
+      return std::nullopt;
+    out.push_back(ascii_lower(c));
+  }
+  return out;
+}
+
+std::optional<std::u32string> canonicalize_port(std::u32string_view value,
+                                                std::optional<std::u32string_view> protocol) {
+  if (value.empty())
+    return std::u32string();
+  std::uint32_t port = 0;
+  for (char32_t c : value) {
+    if (!is_ascii_digit(c))
+      return std::nullopt;
+    port = port * 10 + (c - U'0');
+    if (port > 65535)
+      return std::nullopt;
+  }
+  if (protocol && default_port(utf8_encode(*protocol)) == port)
+    return std::u32string();
+  return utf8_decode(std::to_string(port));
+}
+
+std::optional<std::u32string> canonicalize_pathname(std::u32string_view value) {
+  if (value.empty())
+    return std::u32string();
+  // A relative piece is read behind a throw-away segment, so that its dots are not taken as
+  // dot segments of its own.
+  const bool leading_slash = value[0] == U'/';
+  const std::u32string modified =
+      leading_slash ? std::u32string(value) : U"/-" + std::u32string(value);
+  std::u32string result = utf8_decode(special_path_serialize(modified));
+  if (!leading_slash)
+    result = result.substr(std::min<std::size_t>(2, result.size()));
+  return result;
+}
+
+std::optional<std::u32string> canonicalize_opaque_pathname(std::u32string_view value) {
+  return encoded(value, EncodeSet::c0_control);
+}
+
+std::optional<std::u32string> canonicalize_search(std::u32string_view value) {
+  return encoded(value, EncodeSet::special_query);
+}
+
+std::optional<std::u32string> canonicalize_hash(std::u32string_view value) {
+  return encoded(value, EncodeSet::fragment);
+}
+
+}  // namespace platform::detail
