@@ -8,7 +8,7 @@
 
 namespace platform::gtk {
 
-class NotificationThread;
+class MainContextThread;
 
 // Desktop notifications through libnotify. libnotify keeps process-wide state and is not
 // made for several threads, so every libnotify call runs on one thread of this object's
@@ -28,10 +28,10 @@ class LibnotifyNotifications final : public Notifications {
   [[nodiscard]] Result<void> show(const std::string& title, const std::string& body) override;
 
  private:
-  LibnotifyNotifications(std::unique_ptr<NotificationThread> thread,
+  LibnotifyNotifications(std::unique_ptr<MainContextThread> thread,
                          std::chrono::milliseconds reply_bound);
 
-  std::unique_ptr<NotificationThread> thread_;
+  std::unique_ptr<MainContextThread> thread_;
   std::chrono::milliseconds reply_bound_;
 };
 
