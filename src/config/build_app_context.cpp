@@ -2,21 +2,13 @@
 
 #include <utility>
 
+#include "config/page_capability.h"
+#include "config/permission_authority.h"
+#include "config/permission_catalog.h"
+#include "config/service_urls.h"
 #include "config/window_icon.h"
 
 namespace config {
-
-namespace {
-
-// SEAM: until the permission catalogue and the page capability land, the authority holds a
-// grant with nothing in it, which refuses every page call, the application's own included.
-platform::Result<std::shared_ptr<const platform::AccessAuthority>> build_access_authority() {
-  platform::ResolvedGrant grant;
-  grant.has_app_manifest = true;
-  return std::make_shared<const platform::AccessAuthority>(std::move(grant));
-}
-
-}  // namespace
 
 platform::Result<AppContext> build_app_context(BuiltinAssets assets) {
   AppContext context;
@@ -29,10 +21,11 @@ platform::Result<AppContext> build_app_context(BuiltinAssets assets) {
     return std::unexpected(metadata.error());
   context.metadata = std::move(*metadata);
 
-  auto authority = build_access_authority();
-  if (!authority)
-    return std::unexpected(authority.error());
-  context.authority = std::move(*authority);
+  PermissionCatalog catalog = build_permission_catalog();
+  auto capability = build_page_capability(REMOTE_URL_PATTERN);
+  if (!capability)
+    return std::unexpected(capability.error());
+  context.authority = make_access_authority(std::move(catalog), std::move(*capability));
   return context;
 }
 

@@ -74,6 +74,21 @@ TEST_F(AppContextTest, PagesTalkDirectlyAndNothingIsDeclaredThatCodeMakes) {
   ASSERT_NE(context.authority, nullptr);
 }
 
+TEST_F(AppContextTest, AuthorityJudgesPageCallsByThePageGrant) {
+  ASSERT_NE(context.authority, nullptr);
+  const std::string page = std::string(config::APP_URL) + "?nc=1";
+  auto from = [&](std::string window) {
+    return platform::CallOrigin{.window_label = std::move(window),
+                                .webview_label = "main",
+                                .page_url = page,
+                                .page_source = platform::PageSource::remote};
+  };
+  EXPECT_TRUE(context.authority->check("sync", from("main")).has_value());
+  EXPECT_TRUE(context.authority->check("push_info", from("main")).has_value());
+  EXPECT_FALSE(context.authority->check("sync", from("other")).has_value());
+  EXPECT_FALSE(context.authority->check("plugin:store|set", from("main")).has_value());
+}
+
 TEST_F(AppContextTest, PackagingNamesTheIconsInOrderAndTheLicence) {
   const auto& packaging = context.config.packaging;
   EXPECT_EQ(packaging.icons,
