@@ -4,6 +4,71 @@
 
 namespace platform::fake {
 
+namespace {
+
+const char* name_of(WindowOperation operation) {
+  switch (operation) {
+    case WindowOperation::outer_position:
+      return "outer_position";
+    case WindowOperation::outer_size:
+      return "outer_size";
+    case WindowOperation::inner_size:
+      return "inner_size";
+    case WindowOperation::scale_factor:
+      return "scale_factor";
+    case WindowOperation::current_monitor:
+      return "current_monitor";
+    case WindowOperation::is_minimized:
+      return "is_minimized";
+    case WindowOperation::is_maximized:
+      return "is_maximized";
+    case WindowOperation::is_fullscreen:
+      return "is_fullscreen";
+    case WindowOperation::is_visible:
+      return "is_visible";
+    case WindowOperation::is_always_on_top:
+      return "is_always_on_top";
+    case WindowOperation::set_position:
+      return "set_position";
+    case WindowOperation::show:
+      return "show";
+    case WindowOperation::hide:
+      return "hide";
+    case WindowOperation::set_focus:
+      return "set_focus";
+    case WindowOperation::maximize:
+      return "maximize";
+    case WindowOperation::unmaximize:
+      return "unmaximize";
+    case WindowOperation::minimize:
+      return "minimize";
+    case WindowOperation::set_always_on_top:
+      return "set_always_on_top";
+    case WindowOperation::set_content_protected:
+      return "set_content_protected";
+    case WindowOperation::eval:
+      return "eval";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const WindowRequest& request) {
+  out << name_of(request.operation);
+  switch (request.operation) {
+    case WindowOperation::set_position:
+      return out << "(" << request.position.x << ", " << request.position.y << ")";
+    case WindowOperation::set_always_on_top:
+    case WindowOperation::set_content_protected:
+      return out << "(" << (request.on ? "true" : "false") << ")";
+    case WindowOperation::eval:
+      return out << "(\"" << request.script << "\")";
+    default:
+      return out;
+  }
+}
+
 FakeWindow::FakeWindow(WindowOptions options, FakeWindowState state)
     : options_(std::move(options)), state_(std::move(state)) {}
 

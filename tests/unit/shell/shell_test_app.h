@@ -15,7 +15,12 @@
 
 namespace shell::testing {
 
-using namespace std::chrono_literals;
+// Options of a bare window labelled "main", for tests that do without setup_app.
+inline platform::WindowOptions main_window_options() {
+  platform::WindowOptions options;
+  options.label = "main";
+  return options;
+}
 
 // A fake application with its settings file on disk, as the client would find it.
 class ShellTestApp {
@@ -25,7 +30,7 @@ class ShellTestApp {
   ShellTestApp(const ShellTestApp&) = delete;
   ShellTestApp& operator=(const ShellTestApp&) = delete;
   // Lets every waiting save run, so that no task outlives the test asleep.
-  ~ShellTestApp() { app->clock().advance(10s); }
+  ~ShellTestApp() { app->clock().advance(std::chrono::seconds(10)); }
 
   std::filesystem::path settings_path() const { return app->data_folder() / "settings.json"; }
 

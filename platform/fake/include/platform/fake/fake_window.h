@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ struct WindowRequest {
   }
 
   friend bool operator==(const WindowRequest&, const WindowRequest&) = default;
+  // For test failure messages.
+  friend std::ostream& operator<<(std::ostream& out, const WindowRequest& request);
 };
 
 // What the window's queries answer. Successful requests change it as a real window would:
