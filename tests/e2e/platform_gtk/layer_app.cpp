@@ -1,0 +1,120 @@
+#include "layer_app.h"
+
+#include <cstdlib>
+
+#include "event_loop.h"
+#include "notifications.h"
+#include "platform/access_authority.h"
+#include "platform/page_context.h"
+#include "platform/settings_store.h"
+#include "url_opener.h"
+#include "wait_for.h"
+
+namespace layer_test {
+namespace {
+
+std::string environment(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : fallback;
+}
+
+platform::ResolvedCommand service_pages_in_main() {
+  auto pages = platform::url_pattern_parse("https://" + service_host() + "/*");
+  auto main = platform::GlobPattern::compile("main");
+  return platform::ResolvedCommand{.context = *pages, .windows = {*main}};
+}
+
+std::shared_ptr<const platform::AccessAuthority> test_authority() {
+  platform::ResolvedGrant grant;
+  grant.allowed["record"] = {service_pages_in_main()};
+  grant.allowed["plugin:opener|open_url"] = {service_pages_in_main()};
+  grant.service_scopes["opener"] = platform::Scope{.allowed = {{{"url", "https://*"}}}};
+  grant.has_app_manifest = true;
+  return std::make_shared<platform::AccessAuthority>(std::move(grant));
+}
+
+}  // namespace
+
+std::string service_host() { return environment("VELMOR_SERVICE_HOST", "www.velmor.example"); }
+std::string other_host() { return environment("VELMOR_OTHER_HOST", "other.velmor.example"); }
+std::string service_url(const std::string& path) { return "https://" + service_host() + path; }
+
+LayerApp& LayerApp::get() {
+  static LayerApp* instance = new LayerApp();
+  return *instance;
+}
+
+LayerApp::LayerApp() {
+  platform::AppBuilder builder;
+  builder.add_service(platform::Service::url_opener);
+  builder.add_service(platform::Service::notifications);
+  builder.set_command_handler([this](platform::PageCall& call) {
+    if (call.command() != "record") return false;
+    calls_.push_back({call.command(), call.arguments(), call.window_label()});
+    platform::Json arguments = call.arguments();
+    std::move(call).resolve(platform::Json{{"recorded", arguments}});
+    return true;
+  });
+  builder.add_window_listener(
+      [this](platform::App&, platform::Window&, const platform::WindowEvent& event) {
+        app_events.push_back(event.kind);
+        return event.kind == platform::WindowEventKind::close_requested
+                   ? close_decision
+                   : platform::CloseDecision::close;
+      });
+
+  platform::ShellContext context{
+      .identifier = "example.velmor.layer-test",
+      .product_name = "layer test",
+      .version = "0.0.1",
+      .authority = test_authority(),
+  };
+  auto runtime = platform::Runtime::create();
+  auto store = platform::StoreService::create(
+      runtime, [] { return platform::xdg_data_folder("example.velmor.layer-test"); },
+      [](const platform::StoreChange&) {});
+  auto notifications = platform::gtk::LibnotifyNotifications::create(context.product_name);
+  auto app = platform::gtk::GtkApp::create(
+      builder, std::move(context),
+      platform::gtk::GtkApp::Parts{
+          .loop = platform::gtk::EventLoop::create_on_this_thread(),
+          .runtime = runtime,
+          .store = store,
+          .notifications = std::move(*notifications),
+          .url_opener = std::make_unique<platform::gtk::GioUrlOpener>(),
+      });
+  app_ = *app;
+}
+
+std::shared_ptr<platform::gtk::GtkWindow> LayerApp::open(const std::string& label,
+                                                         const std::string& url,
+                                                         std::string initialization_script) {
+  platform::WindowOptions options{
+      .label = label,
+      .url = url,
+      .title = last_window_title = "layer window " + std::to_string(++windows_made_),
+      .inner_size = {380, 700},
+      .min_inner_size = {380, 700},
+      .initialization_script = std::move(initialization_script),
+  };
+  auto window = app_->window_create(std::move(options));
+  if (!window) return nullptr;
+  return std::static_pointer_cast<platform::gtk::GtkWindow>(*window);
+}
+
+bool LayerApp::wait_loaded(platform::gtk::GtkWindow& window) {
+  return wait_for([&] { return window.page_loaded(); });
+}
+
+std::string LayerApp::eval_until_title(platform::gtk::GtkWindow& window, const std::string& script,
+                                       const std::string& prefix) {
+  if (!window.eval(script)) return "";
+  std::string title;
+  wait_for([&] {
+    title = window.page_title();
+    return title.starts_with(prefix);
+  });
+  return title.starts_with(prefix) ? title : "";
+}
+
+}  // namespace layer_test

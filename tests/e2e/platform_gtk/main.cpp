@@ -1,0 +1,15 @@
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "these tests need an X display (run them through sandbox-run)\n");
+    return 1;
+  }
+  return RUN_ALL_TESTS();
+}

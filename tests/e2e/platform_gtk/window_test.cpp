@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "layer_app.h"
+#include "wait_for.h"
+#include "x11_probe.h"
+
+namespace layer_test {
+namespace {
+
+using platform::PhysicalPosition;
+using platform::WindowEvent;
+using platform::WindowEventKind;
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    LayerApp::get().close_decision = platform::CloseDecision::keep_open;
+    window = LayerApp::get().open("main", service_url("/layer/plain.html"));
+    ASSERT_TRUE(window) << "window_create failed";
+    title = LayerApp::get().last_window_title;
+    ASSERT_TRUE(wait_for([&] { return window_id_by_title(title).has_value(); }))
+        << "the window never reached the X server";
+    x_id = *window_id_by_title(title);
+  }
+  void TearDown() override {
+    // Destroys the toplevel, which takes the window out of the application's table.
+    LayerApp::get().close_decision = platform::CloseDecision::close;
+    if (window) (void)request_close(x_id);
+    wait_for([&] { return !LayerApp::get().app().window_get("main"); });
+    window.reset();
+  }
+
+  std::shared_ptr<platform::gtk::GtkWindow> window;
+  std::string title;
+  std::string x_id;
+};
+
+TEST_F(WindowTest, CreatedWithItsOptionsAndAFrameAroundTheInnerArea) {
+  EXPECT_TRUE(is_viewable(x_id));
+  EXPECT_EQ(window->inner_size(), (platform::PhysicalSize{380, 700}));
+  EXPECT_EQ(window->scale_factor(), 1.0);
+  auto outer = window->outer_size();
+  ASSERT_TRUE(outer);
+  EXPECT_GT(outer->width, 380u) << "the window manager's frame is part of the outer size";
+  EXPECT_GT(outer->height, 700u);
+  EXPECT_EQ(window->is_always_on_top(), false);
+  EXPECT_EQ(window->is_maximized(), false);
+  EXPECT_EQ(window->is_minimized(), false);
+  EXPECT_EQ(window->is_fullscreen(), false);
+  EXPECT_EQ(LayerApp::get().app().window_get("main"), window);
+}
+
+TEST_F(WindowTest, SecondWindowWithTheSameLabelIsRefused) {
+  platform::WindowOptions options{.label = "main", .url = service_url("/layer/plain.html")};
+  EXPECT_FALSE(LayerApp::get().app().window_create(options));
+}
+
+TEST_F(WindowTest, MovedOuterCornerReadsBackAtOnceAndAfterTheWindowManagerMovedIt) {
+  std::vector<PhysicalPosition> moves;
+  window->add_event_handler([&](const WindowEvent& event) {
+    if (event.kind == WindowEventKind::moved) moves.push_back(event.position);
+  });
+  for (PhysicalPosition target : {PhysicalPosition{100, 150}, PhysicalPosition{-30, 60}}) {
+    ASSERT_TRUE(window->set_position(target));
+    EXPECT_EQ(window->outer_position(), target) << "read right after the move";
+    ASSERT_TRUE(wait_for([&] { return !moves.empty() && moves.back() == target; }))
+        << "no moved event to " << target.x << "," << target.y;
+    EXPECT_EQ(window->outer_position(), target) << "read after the window manager moved it";
+  }
+}
+
+TEST_F(WindowTest, CurrentMonitorGivesTheWorkAreaTheWindowManagerAnnounces) {
+  auto announced = root_work_area();
+  ASSERT_TRUE(announced) << "no _NET_WORKAREA on the root window";
+  auto monitor = window->current_monitor();
+  ASSERT_TRUE(monitor);
+  ASSERT_TRUE(monitor->has_value());
+  EXPECT_EQ((*monitor)->work_area, *announced);
+  EXPECT_EQ((*monitor)->scale_factor, 1.0);
+}
+
+TEST_F(WindowTest, WindowOffEveryMonitorReportsTheNearestOne) {
+  ASSERT_TRUE(window->set_position({5000, 5000}));
+  ASSERT_TRUE(wait_for([&] { return window->outer_position() == PhysicalPosition{5000, 5000}; }));
+  auto monitor = window->current_monitor();
+  ASSERT_TRUE(monitor);
+  EXPECT_TRUE(monitor->has_value());
+}
+
+TEST_F(WindowTest, HiddenWindowLeavesTheScreenKeepsItsPageAndComesBackInPlace) {
+  ASSERT_TRUE(window->set_position({120, 90}));
+  ASSERT_TRUE(wait_for([&] { return window->outer_position() == PhysicalPosition{120, 90}; }));
+  ASSERT_TRUE(LayerApp::get().wait_loaded(*window));
+  ASSERT_TRUE(window->eval("window.__kept = 'kept';"));
+
+  ASSERT_TRUE(window->hide());
+  EXPECT_EQ(window->is_visible(), false);
+  EXPECT_TRUE(wait_for([&] { return !is_viewable(x_id); })) << "still on screen";
+
+  ASSERT_TRUE(window->show());
+  EXPECT_EQ(window->is_visible(), true);
+  EXPECT_TRUE(wait_for([&] { return is_viewable(x_id); })) << "not back on screen";
+  EXPECT_TRUE(wait_for([&] { return window->outer_position() == PhysicalPosition{120, 90}; }));
+  EXPECT_EQ(LayerApp::get().eval_until_title(*window, "document.title = 'page:' + window.__kept",
+                                             "page:"),
+            "page:kept");
+}
+
+TEST_F(WindowTest, CloseRequestThatAListenerKeepsOpenLeavesTheWindow) {
+  auto& app = LayerApp::get();
+  app.app_events.clear();
+  std::vector<WindowEventKind> own_events;
+  window->add_event_handler([&](const WindowEvent& event) { own_events.push_back(event.kind); });
+
+  ASSERT_TRUE(request_close(x_id));
+  ASSERT_TRUE(wait_for([&] {
+    return std::ranges::count(app.app_events, WindowEventKind::close_requested) == 1;
+  })) << "the close request never reached the application's listener";
+  EXPECT_EQ(std::ranges::count(own_events, WindowEventKind::close_requested), 1);
+  EXPECT_TRUE(is_viewable(x_id));
+  EXPECT_EQ(app.app().window_get("main"), window);
+
+  app.close_decision = platform::CloseDecision::close;
+  ASSERT_TRUE(request_close(x_id));
+  ASSERT_TRUE(wait_for([&] { return !app.app().window_get("main"); }));
+  EXPECT_EQ(std::ranges::count(app.app_events, WindowEventKind::destroyed), 1);
+  EXPECT_FALSE(window->is_visible()) << "a closed window answers with an error";
+  window.reset();
+}
+
+TEST_F(WindowTest, AlwaysOnTopIsWhatTheWindowManagerShows) {
+  ASSERT_TRUE(window->set_always_on_top(true));
+  EXPECT_TRUE(wait_for([&] {
+    return net_wm_state(x_id).find("_NET_WM_STATE_ABOVE") != std::string::npos;
+  })) << net_wm_state(x_id);
+  EXPECT_EQ(window->is_always_on_top(), true);
+
+  ASSERT_TRUE(window->set_always_on_top(false));
+  EXPECT_TRUE(wait_for([&] {
+    return net_wm_state(x_id).find("_NET_WM_STATE_ABOVE") == std::string::npos;
+  })) << net_wm_state(x_id);
+  EXPECT_EQ(window->is_always_on_top(), false);
+}
+
+TEST_F(WindowTest, MaximiseMinimiseAndBackAreReadFromTheWindowState) {
+  ASSERT_TRUE(window->maximize());
+  EXPECT_TRUE(wait_for([&] { return window->is_maximized() == true; }));
+  ASSERT_TRUE(window->unmaximize());
+  EXPECT_TRUE(wait_for([&] { return window->is_maximized() == false; }));
+  ASSERT_TRUE(window->minimize());
+  EXPECT_TRUE(wait_for([&] { return window->is_minimized() == true; }));
+}
+
+TEST_F(WindowTest, ScreenCaptureProtectionFailsWithAClearError) {
+  auto protected_ = window->set_content_protected(true);
+  ASSERT_FALSE(protected_);
+  EXPECT_NE(protected_.error().message.find("X11"), std::string::npos);
+}
+
+TEST_F(WindowTest, ScriptRunsInThePage) {
+  ASSERT_TRUE(LayerApp::get().wait_loaded(*window));
+  EXPECT_EQ(LayerApp::get().eval_until_title(*window, "document.title = 'evaluated:' + (1 + 2)",
+                                             "evaluated:"),
+            "evaluated:3");
+}
+
+TEST_F(WindowTest, PageCannotOpenAWindowOfItsOwn) {
+  ASSERT_TRUE(LayerApp::get().wait_loaded(*window));
+  auto title = LayerApp::get().eval_until_title(
+      *window, "document.title = 'opened:' + (window.open('/layer/plain.html') === null)",
+      "opened:");
+  EXPECT_EQ(title, "opened:true");
+  EXPECT_FALSE(window_id_by_title("plain")) << "the engine made a window of its own";
+}
+
+TEST_F(WindowTest, QueriesFromAWorkerThreadAreAnsweredByTheLoop) {
+  std::optional<platform::Result<platform::PhysicalSize>> answer;
+  std::thread worker([&, window = window] { answer = window->inner_size(); });
+  // The worker waits for this loop; the loop must keep running meanwhile.
+  wait_for([&] { return answer.has_value(); });
+  worker.join();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(*answer, (platform::PhysicalSize{380, 700}));
+}
+
+}  // namespace
+}  // namespace layer_test

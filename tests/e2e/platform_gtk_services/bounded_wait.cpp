@@ -1,0 +1,28 @@
+#include "bounded_wait.h"
+
+namespace velmor_test {
+
+bool run_loop_until(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  // A timeout source wakes the blocking iteration, so every event is waited for, not polled.
+  bool timed_out = false;
+  const guint timer = g_timeout_add(
+      static_cast<guint>(bound.count()),
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &timed_out);
+  while (!done()) {
+    if (timed_out || std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  if (!timed_out) {
+    g_source_remove(timer);
+  }
+  return true;
+}
+
+}  // namespace velmor_test

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gobject_ptr.h"
+
+namespace velmor_test {
+
+struct ReceivedNotification {
+  std::string app_name;
+  std::string summary;
+  std::string body;
+};
+
+enum class DaemonReplies { at_once, never };
+
+// org.freedesktop.Notifications on the private bus, on a thread and main context of its
+// own, so that it answers while the test thread is blocked in a call to it. Records every
+// Notify. A daemon that never replies keeps the calls open until it goes, when the bus
+// tells their callers that it left without answering.
+class FakeNotificationDaemon {
+ public:
+  explicit FakeNotificationDaemon(DaemonReplies replies = DaemonReplies::at_once);
+  ~FakeNotificationDaemon();
+  FakeNotificationDaemon(const FakeNotificationDaemon&) = delete;
+  FakeNotificationDaemon& operator=(const FakeNotificationDaemon&) = delete;
+
+  std::vector<ReceivedNotification> received() const;
+  // Waits at most `bound` until `count` notifications have arrived.
+  bool wait_for(std::size_t count, std::chrono::milliseconds bound) const;
+
+ private:
+  void serve();
+  static void method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                          const gchar* method, GVariant* parameters,
+                          GDBusMethodInvocation* invocation, gpointer self);
+
+  const DaemonReplies replies_;
+  GMainContext* context_;
+  GMainLoop* loop_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  bool ready_ = false;
+  std::vector<ReceivedNotification> received_;
+  std::vector<GDBusMethodInvocation*> unanswered_;
+  std::thread thread_;
+};
+
+}  // namespace velmor_test
