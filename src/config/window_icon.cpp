@@ -9,6 +9,7 @@ namespace config {
 namespace {
 
 constexpr std::size_t BYTES_PER_PIXEL = 4;
+constexpr std::uint32_t MAX_ICON_SIZE = 1u << 16;
 
 bool has_any_alpha(const std::vector<std::uint8_t>& pixels) {
   for (std::size_t offset = 3; offset < pixels.size(); offset += BYTES_PER_PIXEL) {
@@ -33,6 +34,10 @@ std::uint32_t icon_size_or_default(int reported_size) {
 platform::Result<platform::RgbaImage> icon_pixels_to_rgba(std::uint32_t size,
                                                           std::vector<std::uint8_t> colour,
                                                           const IconMaskReader& read_mask) {
+  // Past this the byte count below would overflow; no icon comes near it.
+  if (size == 0 || size > MAX_ICON_SIZE) {
+    return platform::fail("icon size " + std::to_string(size) + " is out of range");
+  }
   const std::size_t expected_bytes = std::size_t{size} * size * BYTES_PER_PIXEL;
   // A bitmap of another size than asked for would be read past its end or cut short.
   if (colour.size() != expected_bytes) {

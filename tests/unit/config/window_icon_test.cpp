@@ -54,6 +54,9 @@ TEST(IconPixels, BitmapsOfTheWrongSizeOrAnUnreadableMaskGiveNoIcon) {
   EXPECT_FALSE(config::icon_pixels_to_rgba(3, Bytes(16, 0xFF), unreadable_mask()).has_value());
   EXPECT_FALSE(config::icon_pixels_to_rgba(2, transparent, unreadable_mask()).has_value());
   EXPECT_FALSE(config::icon_pixels_to_rgba(2, transparent, mask_of(Bytes(12, 0))).has_value());
+  // Sizes whose byte count would wrap around, or an icon of no pixels at all.
+  EXPECT_FALSE(config::icon_pixels_to_rgba(1u << 31, Bytes{}, mask_of(Bytes{})).has_value());
+  EXPECT_FALSE(config::icon_pixels_to_rgba(0, Bytes{}, mask_of(Bytes{})).has_value());
 }
 
 TEST(WindowIcon, IsTheIconArtAtTheStandardSize) {
