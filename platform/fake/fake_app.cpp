@@ -5,6 +5,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/menu_choice.h"
+
 namespace platform::fake {
 namespace {
 
@@ -106,21 +108,14 @@ Result<RgbaImage> FakeApp::image_decode_png(std::span<const std::uint8_t> png) {
   return image;
 }
 
-std::string FakeApp::next_menu_item_id() {
-  return "fake-menu-item-" + std::to_string(next_menu_item_number_++);
-}
-
 Result<MenuItem> FakeApp::menu_check_item_create(std::string text, Enabled enabled,
                                                  Checked checked) {
   std::lock_guard lock(mutex_);
   if (auto failed = failure_of(AppOperation::menu_check_item_create); !failed)
     return std::unexpected(failed.error());
-  MenuItem item{.id = next_menu_item_id(),
-                .text = std::move(text),
-                .kind = MenuItemKind::check,
-                .enabled = enabled,
-                .checked = checked};
-  created_menu_items_.push_back(item);
+  auto item = menu_factory_.check_item_create(std::move(text), enabled, checked);
+  if (item)
+    created_menu_items_.push_back(*item);
   return item;
 }
 
@@ -128,12 +123,9 @@ Result<MenuItem> FakeApp::menu_item_create(std::string text, Enabled enabled) {
   std::lock_guard lock(mutex_);
   if (auto failed = failure_of(AppOperation::menu_item_create); !failed)
     return std::unexpected(failed.error());
-  MenuItem item{.id = next_menu_item_id(),
-                .text = std::move(text),
-                .kind = MenuItemKind::plain,
-                .enabled = enabled,
-                .checked = Checked::no};
-  created_menu_items_.push_back(item);
+  auto item = menu_factory_.item_create(std::move(text), enabled);
+  if (item)
+    created_menu_items_.push_back(*item);
   return item;
 }
 
@@ -141,8 +133,10 @@ Result<Menu> FakeApp::menu_create(std::vector<MenuItem> items) {
   std::lock_guard lock(mutex_);
   if (auto failed = failure_of(AppOperation::menu_create); !failed)
     return std::unexpected(failed.error());
-  created_menu_ = Menu{std::move(items)};
-  return *created_menu_;
+  auto menu = menu_factory_.menu_create(std::move(items));
+  if (menu)
+    created_menu_ = *menu;
+  return menu;
 }
 
 Result<void> FakeApp::tray_icon_create(TrayIconOptions options) {
@@ -208,18 +202,18 @@ std::optional<TrayIconOptions> FakeApp::tray_icon() const {
 
 bool FakeApp::choose_menu_item(std::string_view id) {
   std::function<void(App&, const MenuEvent&)> handler;
+  std::optional<MenuEvent> event;
   {
     std::lock_guard lock(mutex_);
     if (!tray_icon_)
       return false;
-    for (MenuItem& item : tray_icon_->menu.items) {
-      if (item.id == id && item.kind == MenuItemKind::check)
-        item.checked = item.checked == Checked::yes ? Checked::no : Checked::yes;
-    }
+    event = platform::choose_menu_item(tray_icon_->menu, id);
+    if (!event)
+      return false;
     handler = tray_icon_->on_menu_event;
   }
   if (handler)
-    handler(*this, MenuEvent{std::string(id)});
+    handler(*this, *event);
   return true;
 }
 

@@ -63,7 +63,7 @@ platform::Result<void> setup_app(platform::App& app) {
     place_in_corner(**window);
 
   auto pending_save = std::make_shared<PendingSave>();
-  (void)(*window)->add_event_handler(main_window_event_handler(app, *window, pending_save));
+  (*window)->add_event_handler(main_window_event_handler(app, *window, pending_save));
 
   auto icon = app.image_decode_png(TRAY_ICON_PNG);
   if (!icon)

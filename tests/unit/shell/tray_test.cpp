@@ -154,7 +154,11 @@ TEST_F(TrayTest, MissingWindowEndsEveryWindowAction) {
 }
 
 TEST_F(TrayTest, UnknownIdDoesNothing) {
-  ASSERT_TRUE(test.app->choose_menu_item(item_id("항상위") + "x"));
+  const TrayMenuIds ids{item_id("항상위"), item_id("로그아웃"), item_id("종료")};
+
+  // Ids are compared whole, byte for byte.
+  handle_tray_menu_event(*test.app, ids, {.id = ids.always_top_item_id + "x"});
+  handle_tray_menu_event(*test.app, ids, {.id = ids.quit_item_id.substr(1)});
 
   EXPECT_TRUE(window->requests().empty());
   EXPECT_FALSE(test.app->exit_code());

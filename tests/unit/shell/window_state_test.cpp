@@ -205,7 +205,7 @@ TEST(WindowStateWithoutStore, MovesAndClosesStillWork) {
   test.app->add_window_listener(handle_app_window_event);
   ASSERT_TRUE(test.app->window_create(testing::main_window_options()));
   const auto window = test.app->fake_window("main");
-  (void)window->add_event_handler(
+  window->add_event_handler(
       main_window_event_handler(*test.app, window, std::make_shared<PendingSave>()));
 
   window->user_move({1, 2});

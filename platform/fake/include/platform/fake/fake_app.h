@@ -14,6 +14,7 @@
 #include "platform/fake/fake_url_opener.h"
 #include "platform/fake/fake_window.h"
 #include "platform/fake/virtual_clock.h"
+#include "platform/menu_factory.h"
 #include "platform/shell.h"
 
 namespace platform::fake {
@@ -87,7 +88,7 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   // The icon made by tray_icon_create, with its menu as the user sees it now.
   std::optional<TrayIconOptions> tray_icon() const;
   // What the tray layer does when the user chooses an item: a check item flips its own mark,
-  // then the menu handler runs. False without a tray icon.
+  // then the menu handler runs. False without a tray icon or without that item in its menu.
   bool choose_menu_item(std::string_view id);
   // Calls the icon handler. False without a tray icon.
   bool fire_tray_event(const TrayEvent& event);
@@ -107,7 +108,6 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   explicit FakeApp(DataFolder data_folder);
   // Must hold `mutex_`.
   Result<void> failure_of(AppOperation operation) const;
-  std::string next_menu_item_id();
 
   std::shared_ptr<VirtualClock> clock_;
   std::shared_ptr<Runtime> runtime_;
@@ -121,7 +121,7 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   FakeWindowState new_window_state_;
   std::vector<WindowOptions> window_create_calls_;
   std::map<AppOperation, std::string> failures_;
-  std::uint64_t next_menu_item_number_ = 1;
+  MenuFactory menu_factory_;
   std::vector<MenuItem> created_menu_items_;
   std::optional<Menu> created_menu_;
   std::optional<TrayIconOptions> tray_icon_;
