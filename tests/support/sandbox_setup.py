@@ -43,6 +43,20 @@ def make_private_mounts(state_dir):
         mount_tmpfs(XKB_COMPILED_DIR, mode="0755")
 
 
+def host_display_environment():
+    """The caller's X display. Its socket in /tmp/.X11-unix is a file, so it is reachable from
+    the private network; a display over TCP (ssh forwarding) is not."""
+    display = os.environ["DISPLAY"]
+    if not display.startswith(":"):
+        raise SandboxError(f"DISPLAY={display} is reached over the network, which the sandbox "
+                           "does not have; use a local display")
+    xauthority = os.environ.get("XAUTHORITY") or os.path.expanduser("~/.Xauthority")
+    environment = {"DISPLAY": display}
+    if os.path.exists(xauthority):
+        environment["XAUTHORITY"] = xauthority
+    return environment
+
+
 def bring_up_loopback():
     """GLib looks names up with AI_ADDRCONFIG, which ignores 127.0.0.1: without a second
     IPv4 address no name resolves, so 127.0.0.2 joins it."""
