@@ -313,6 +313,15 @@ Result<void> GtkWindow::set_position(PhysicalPosition position) {
 
 Result<void> GtkWindow::show() {
   return request([](GtkWindow& self) -> Result<void> {
+    if (gtk_widget_get_visible(GTK_WIDGET(self.window_)))
+      return {};
+    // The window manager places a window that comes back like a new one; put it where it was.
+    if (self.position_before_hide_) {
+      PhysicalPosition position = *std::exchange(self.position_before_hide_, std::nullopt);
+      gtk_window_move(self.window_, position.x / self.scale(), position.y / self.scale());
+      self.pending_position_ = position;
+      self.pending_since_ = std::chrono::steady_clock::now();
+    }
     gtk_widget_show(GTK_WIDGET(self.window_));
     return {};
   });
@@ -320,6 +329,9 @@ Result<void> GtkWindow::show() {
 
 Result<void> GtkWindow::hide() {
   return request([](GtkWindow& self) -> Result<void> {
+    if (!gtk_widget_get_visible(GTK_WIDGET(self.window_)))
+      return {};
+    self.position_before_hide_ = self.pending_position_.value_or(self.read_outer_position());
     gtk_widget_hide(GTK_WIDGET(self.window_));
     return {};
   });
@@ -381,9 +393,13 @@ HandlerId GtkWindow::add_event_handler(WindowEventHandler handler) {
   return id;
 }
 
-std::string GtkWindow::current_url() const {
-  const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
-  return uri ? uri : "";
+std::string GtkWindow::page_title() const {
+  const char* title = view_ ? webkit_web_view_get_title(view_) : nullptr;
+  return title ? title : "";
+}
+
+bool GtkWindow::page_loaded() const {
+  return view_ && !webkit_web_view_is_loading(view_);
 }
 
 CloseDecision GtkWindow::emit(const WindowEvent& event) {

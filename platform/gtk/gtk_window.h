@@ -72,8 +72,9 @@ class GtkWindow final : public Window, public std::enable_shared_from_this<GtkWi
 
   HandlerId add_event_handler(WindowEventHandler handler) override;
 
-  // Loop thread only: the page's current address as the web view reports it.
-  std::string current_url() const;
+  // Loop thread only: what the web view reports of its page.
+  std::string page_title() const;
+  bool page_loaded() const;
 
  private:
   GtkWindow(std::string label, std::shared_ptr<EventLoop> loop, WindowEventSink sink);
@@ -116,6 +117,7 @@ class GtkWindow final : public Window, public std::enable_shared_from_this<GtkWi
   // the place it was asked to go to, so that a move followed by a read gives the new place.
   std::optional<PhysicalPosition> pending_position_;
   std::chrono::steady_clock::time_point pending_since_;
+  std::optional<PhysicalPosition> position_before_hide_;
   // The frame's width around the inner area, kept from the last time the window was mapped.
   int frame_left_ = 0, frame_right_ = 0, frame_top_ = 0, frame_bottom_ = 0;
 

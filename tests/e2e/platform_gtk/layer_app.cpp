@@ -9,6 +9,7 @@
 #include "platform/settings_store.h"
 #include "url_opener.h"
 #include "wait_for.h"
+#include "x11_probe.h"
 
 namespace layer_test {
 namespace {
@@ -21,23 +22,32 @@ std::string environment(const char* name, const char* fallback) {
 platform::ResolvedCommand service_pages_in_main() {
   auto pages = platform::url_pattern_parse("https://" + service_host() + "/*");
   auto main = platform::GlobPattern::compile("main");
-  return platform::ResolvedCommand{.context = *pages, .windows = {*main}};
+  platform::ResolvedCommand command;
+  command.context = *pages;
+  command.windows = {*main};
+  return command;
 }
 
 std::shared_ptr<const platform::AccessAuthority> test_authority() {
   platform::ResolvedGrant grant;
   grant.allowed["record"] = {service_pages_in_main()};
   grant.allowed["plugin:opener|open_url"] = {service_pages_in_main()};
-  grant.service_scopes["opener"] = platform::Scope{.allowed = {{{"url", "https://*"}}}};
+  grant.service_scopes["opener"].allowed = {{{"url", "https://*"}}};
   grant.has_app_manifest = true;
   return std::make_shared<platform::AccessAuthority>(std::move(grant));
 }
 
 }  // namespace
 
-std::string service_host() { return environment("VELMOR_SERVICE_HOST", "www.velmor.example"); }
-std::string other_host() { return environment("VELMOR_OTHER_HOST", "other.velmor.example"); }
-std::string service_url(const std::string& path) { return "https://" + service_host() + path; }
+std::string service_host() {
+  return environment("VELMOR_SERVICE_HOST", "www.velmor.example");
+}
+std::string other_host() {
+  return environment("VELMOR_OTHER_HOST", "other.velmor.example");
+}
+std::string service_url(const std::string& path) {
+  return "https://" + service_host() + path;
+}
 
 LayerApp& LayerApp::get() {
   static LayerApp* instance = new LayerApp();
@@ -49,7 +59,10 @@ LayerApp::LayerApp() {
   builder.add_service(platform::Service::url_opener);
   builder.add_service(platform::Service::notifications);
   builder.set_command_handler([this](platform::PageCall& call) {
-    if (call.command() != "record") return false;
+    if (call.command() != "record")
+      return false;
+    if (call.arguments().is_object() && call.arguments().contains("decline"))
+      return false;
     calls_.push_back({call.command(), call.arguments(), call.window_label()});
     platform::Json arguments = call.arguments();
     std::move(call).resolve(platform::Json{{"recorded", arguments}});
@@ -63,12 +76,11 @@ LayerApp::LayerApp() {
                    : platform::CloseDecision::close;
       });
 
-  platform::ShellContext context{
-      .identifier = "example.velmor.layer-test",
-      .product_name = "layer test",
-      .version = "0.0.1",
-      .authority = test_authority(),
-  };
+  platform::ShellContext context;
+  context.identifier = "example.velmor.layer-test";
+  context.product_name = "layer test";
+  context.version = "0.0.1";
+  context.authority = test_authority();
   auto runtime = platform::Runtime::create();
   auto store = platform::StoreService::create(
       runtime, [] { return platform::xdg_data_folder("example.velmor.layer-test"); },
@@ -89,17 +101,36 @@ LayerApp::LayerApp() {
 std::shared_ptr<platform::gtk::GtkWindow> LayerApp::open(const std::string& label,
                                                          const std::string& url,
                                                          std::string initialization_script) {
-  platform::WindowOptions options{
-      .label = label,
-      .url = url,
-      .title = last_window_title = "layer window " + std::to_string(++windows_made_),
-      .inner_size = {380, 700},
-      .min_inner_size = {380, 700},
-      .initialization_script = std::move(initialization_script),
-  };
+  platform::WindowOptions options;
+  options.label = label;
+  options.url = url;
+  options.title = last_window_title = "layer window " + std::to_string(++windows_made_);
+  options.inner_size = {380, 700};
+  options.min_inner_size = {380, 700};
+  options.initialization_script = std::move(initialization_script);
+  std::string title = options.title;
   auto window = app_->window_create(std::move(options));
-  if (!window) return nullptr;
+  if (!window)
+    return nullptr;
+  open_windows_.emplace_back(label, title);
   return std::static_pointer_cast<platform::gtk::GtkWindow>(*window);
+}
+
+bool LayerApp::close_all() {
+  close_decision = platform::CloseDecision::close;
+  bool all_gone = true;
+  for (const auto& [label, title] : open_windows_) {
+    if (!app_->window_get(label))
+      continue;
+    std::optional<std::string> id;
+    wait_for([&] { return (id = window_id_by_title(title)).has_value(); });
+    if (id)
+      (void)request_close(*id);
+    all_gone = wait_for([&, label = label] { return !app_->window_get(label); }) && all_gone;
+  }
+  open_windows_.clear();
+  close_decision = platform::CloseDecision::keep_open;
+  return all_gone;
 }
 
 bool LayerApp::wait_loaded(platform::gtk::GtkWindow& window) {
@@ -108,7 +139,8 @@ bool LayerApp::wait_loaded(platform::gtk::GtkWindow& window) {
 
 std::string LayerApp::eval_until_title(platform::gtk::GtkWindow& window, const std::string& script,
                                        const std::string& prefix) {
-  if (!window.eval(script)) return "";
+  if (!window.eval(script))
+    return "";
   std::string title;
   wait_for([&] {
     title = window.page_title();

@@ -42,6 +42,9 @@ class LayerApp {
   // A new visible window on `url`, with a title unique to this test program.
   std::shared_ptr<platform::gtk::GtkWindow> open(const std::string& label, const std::string& url,
                                                  std::string initialization_script = "");
+  // Closes every window that `open` made, through the window manager as a user would, and
+  // waits until they are gone; false on time-out.
+  bool close_all();
   // Waits until the window's page has finished loading; false on time-out.
   bool wait_loaded(platform::gtk::GtkWindow& window);
   // Runs `script` in the page and waits until the page title starts with `prefix`; gives the
@@ -54,6 +57,7 @@ class LayerApp {
   std::shared_ptr<platform::gtk::GtkApp> app_;
   std::vector<RecordedCall> calls_;
   int windows_made_ = 0;
+  std::vector<std::pair<std::string, std::string>> open_windows_;  // label, title
 };
 
 }  // namespace layer_test

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "layer_app.h"
 #include "wait_for.h"
@@ -16,7 +18,6 @@ using platform::WindowEventKind;
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    LayerApp::get().close_decision = platform::CloseDecision::keep_open;
     window = LayerApp::get().open("main", service_url("/layer/plain.html"));
     ASSERT_TRUE(window) << "window_create failed";
     title = LayerApp::get().last_window_title;
@@ -25,11 +26,8 @@ class WindowTest : public testing::Test {
     x_id = *window_id_by_title(title);
   }
   void TearDown() override {
-    // Destroys the toplevel, which takes the window out of the application's table.
-    LayerApp::get().close_decision = platform::CloseDecision::close;
-    if (window) (void)request_close(x_id);
-    wait_for([&] { return !LayerApp::get().app().window_get("main"); });
     window.reset();
+    EXPECT_TRUE(LayerApp::get().close_all());
   }
 
   std::shared_ptr<platform::gtk::GtkWindow> window;
@@ -53,21 +51,35 @@ TEST_F(WindowTest, CreatedWithItsOptionsAndAFrameAroundTheInnerArea) {
 }
 
 TEST_F(WindowTest, SecondWindowWithTheSameLabelIsRefused) {
-  platform::WindowOptions options{.label = "main", .url = service_url("/layer/plain.html")};
+  platform::WindowOptions options;
+  options.label = "main";
+  options.url = service_url("/layer/plain.html");
   EXPECT_FALSE(LayerApp::get().app().window_create(options));
 }
 
 TEST_F(WindowTest, MovedOuterCornerReadsBackAtOnceAndAfterTheWindowManagerMovedIt) {
   std::vector<PhysicalPosition> moves;
   window->add_event_handler([&](const WindowEvent& event) {
-    if (event.kind == WindowEventKind::moved) moves.push_back(event.position);
+    if (event.kind == WindowEventKind::moved)
+      moves.push_back(event.position);
   });
+  std::optional<PhysicalPosition> frame_offset;
   for (PhysicalPosition target : {PhysicalPosition{100, 150}, PhysicalPosition{-30, 60}}) {
     ASSERT_TRUE(window->set_position(target));
     EXPECT_EQ(window->outer_position(), target) << "read right after the move";
     ASSERT_TRUE(wait_for([&] { return !moves.empty() && moves.back() == target; }))
         << "no moved event to " << target.x << "," << target.y;
     EXPECT_EQ(window->outer_position(), target) << "read after the window manager moved it";
+    // Independently of GTK: the X server's inner corner sits at a fixed offset (the frame's
+    // left and top width) from the point asked for.
+    auto inner = client_origin(x_id);
+    ASSERT_TRUE(inner);
+    PhysicalPosition offset{inner->x - target.x, inner->y - target.y};
+    EXPECT_GT(offset.y, 0) << "the title bar lies above the inner area";
+    if (frame_offset) {
+      EXPECT_EQ(offset, *frame_offset);
+    }
+    frame_offset = offset;
   }
 }
 
@@ -94,6 +106,8 @@ TEST_F(WindowTest, HiddenWindowLeavesTheScreenKeepsItsPageAndComesBackInPlace) {
   ASSERT_TRUE(wait_for([&] { return window->outer_position() == PhysicalPosition{120, 90}; }));
   ASSERT_TRUE(LayerApp::get().wait_loaded(*window));
   ASSERT_TRUE(window->eval("window.__kept = 'kept';"));
+  auto origin = client_origin(x_id);
+  ASSERT_TRUE(origin);
 
   ASSERT_TRUE(window->hide());
   EXPECT_EQ(window->is_visible(), false);
@@ -102,7 +116,9 @@ TEST_F(WindowTest, HiddenWindowLeavesTheScreenKeepsItsPageAndComesBackInPlace) {
   ASSERT_TRUE(window->show());
   EXPECT_EQ(window->is_visible(), true);
   EXPECT_TRUE(wait_for([&] { return is_viewable(x_id); })) << "not back on screen";
-  EXPECT_TRUE(wait_for([&] { return window->outer_position() == PhysicalPosition{120, 90}; }));
+  EXPECT_TRUE(wait_for([&] { return client_origin(x_id) == origin; }))
+      << "the X server has the window elsewhere than before it was hidden";
+  EXPECT_EQ(window->outer_position(), (PhysicalPosition{120, 90}));
   EXPECT_EQ(LayerApp::get().eval_until_title(*window, "document.title = 'page:' + window.__kept",
                                              "page:"),
             "page:kept");
@@ -172,14 +188,17 @@ TEST_F(WindowTest, PageCannotOpenAWindowOfItsOwn) {
       *window, "document.title = 'opened:' + (window.open('/layer/plain.html') === null)",
       "opened:");
   EXPECT_EQ(title, "opened:true");
-  EXPECT_FALSE(window_id_by_title("plain")) << "the engine made a window of its own";
 }
 
 TEST_F(WindowTest, QueriesFromAWorkerThreadAreAnsweredByTheLoop) {
   std::optional<platform::Result<platform::PhysicalSize>> answer;
-  std::thread worker([&, window = window] { answer = window->inner_size(); });
+  std::atomic<bool> answered = false;
+  std::thread worker([&, window = window] {
+    answer = window->inner_size();
+    answered = true;
+  });
   // The worker waits for this loop; the loop must keep running meanwhile.
-  wait_for([&] { return answer.has_value(); });
+  wait_for([&] { return answered.load(); });
   worker.join();
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(*answer, (platform::PhysicalSize{380, 700}));

@@ -13,7 +13,8 @@ namespace {
 
 std::string run(const std::vector<std::string>& argv) {
   std::vector<char*> args;
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const auto& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   char* out = nullptr;
   gint status = 0;
@@ -31,12 +32,23 @@ std::string run(const std::vector<std::string>& argv) {
 std::optional<std::string> window_id_by_title(const std::string& title) {
   std::istringstream ids(run({"xdotool", "search", "--name", "^" + title + "$"}));
   std::string id;
-  if (ids >> id) return id;
+  if (ids >> id)
+    return id;
   return std::nullopt;
 }
 
 std::string net_wm_state(const std::string& window_id) {
   return run({"xprop", "-id", window_id, "_NET_WM_STATE"});
+}
+
+std::optional<platform::PhysicalPosition> client_origin(const std::string& window_id) {
+  std::string text = run({"xwininfo", "-id", window_id});
+  std::smatch x, y;
+  if (!std::regex_search(text, x, std::regex(R"(Absolute upper-left X:\s+(-?\d+))")) ||
+      !std::regex_search(text, y, std::regex(R"(Absolute upper-left Y:\s+(-?\d+))"))) {
+    return std::nullopt;
+  }
+  return platform::PhysicalPosition{std::stoi(x[1]), std::stoi(y[1])};
 }
 
 bool is_viewable(const std::string& window_id) {

@@ -12,6 +12,8 @@ namespace layer_test {
 std::optional<std::string> window_id_by_title(const std::string& title);
 // The _NET_WM_STATE atoms the window manager set on the window, as xprop prints them.
 std::string net_wm_state(const std::string& window_id);
+// Where the X server has the window's own (inner) top-left corner, in root coordinates.
+std::optional<platform::PhysicalPosition> client_origin(const std::string& window_id);
 // Whether the window is mapped (viewable) on screen.
 bool is_viewable(const std::string& window_id);
 // The root window's _NET_WORKAREA for the first desktop.

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "layer_app.h"
+#include "platform/refusals.h"
+#include "wait_for.h"
+
+namespace layer_test {
+namespace {
+
+// A call of the test command from the page; the page's promise ends up in the title as
+// "ok:<JSON>" or "err:<rejection>".
+const char* const record_call =
+    "window.__velmorShell.invoke('record', {n: 7}).then("
+    "  (value) => { document.title = 'ok:' + JSON.stringify(value); },"
+    "  (error) => { document.title = 'err:' + error; });";
+
+std::string refused(const std::string& command = "record") {
+  return "err:" + platform::refusal_not_allowed(command);
+}
+
+class BridgeTest : public testing::Test {
+ protected:
+  void SetUp() override { LayerApp::get().clear_calls(); }
+  void TearDown() override {
+    window.reset();
+    EXPECT_TRUE(LayerApp::get().close_all());
+  }
+
+  // Opens `url` in a new window labelled `label`, runs `script` in it once loaded and gives
+  // the title that the page's promise left ("" on time-out).
+  std::string run_in(const std::string& label, const std::string& url,
+                     const std::string& script = record_call) {
+    window = LayerApp::get().open(label, url);
+    if (!window || !LayerApp::get().wait_loaded(*window))
+      return "(no page)";
+    if (!window->eval(script))
+      return "(no eval)";
+    std::string title;
+    wait_for([&] {
+      title = window->page_title();
+      return title.starts_with("ok:") || title.starts_with("err:");
+    });
+    return title;
+  }
+
+  std::shared_ptr<platform::gtk::GtkWindow> window;
+};
+
+TEST_F(BridgeTest, TopFrameOfTheServiceHostReachesTheHandlerAndResolves) {
+  EXPECT_EQ(run_in("main", service_url("/layer/plain.html")), R"(ok:{"recorded":{"n":7}})");
+  ASSERT_EQ(LayerApp::get().calls().size(), 1u);
+  EXPECT_EQ(LayerApp::get().calls()[0].window_label, "main");
+  EXPECT_EQ(LayerApp::get().calls()[0].arguments, (platform::Json{{"n", 7}}));
+}
+
+struct RefusedCase {
+  const char* name;
+  std::string label;
+  std::string url;
+};
+
+class BridgeRefusalTest : public BridgeTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(BridgeRefusalTest, IsRefusedBeforeTheHandlerAndThePromiseSaysSo) {
+  EXPECT_EQ(run_in(GetParam().label, GetParam().url), refused());
+  EXPECT_TRUE(LayerApp::get().calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callers, BridgeRefusalTest,
+    testing::Values(
+        RefusedCase{"another_host", "main", "https://" + other_host() + "/layer/plain.html"},
+        RefusedCase{"plain_http", "main", "http://" + service_host() + "/layer/plain.html"},
+        RefusedCase{"another_window", "second", service_url("/layer/plain.html")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BridgeTest, GrantedCommandThatNoHandlerTakesIsNotFound) {
+  // The handler declines "record" with a flag in its arguments.
+  EXPECT_EQ(run_in("main", service_url("/layer/plain.html"),
+                   "window.__velmorShell.invoke('record', {decline: true}).then("
+                   "  (v) => { document.title = 'ok:' + JSON.stringify(v); },"
+                   "  (e) => { document.title = 'err:' + e; })"),
+            "err:" + platform::refusal_not_found("record"));
+}
+
+TEST_F(BridgeTest, ArgumentsThatJsonCannotCarryRejectThePromise) {
+  EXPECT_EQ(run_in("main", service_url("/layer/plain.html"),
+                   "const loop = {}; loop.self = loop;"
+                   "window.__velmorShell.invoke('record', loop).catch("
+                   "  (e) => { document.title = 'err:' + (typeof e); })"),
+            "err:string");
+  EXPECT_TRUE(LayerApp::get().calls().empty());
+}
+
+TEST_F(BridgeTest, SubFrameGetsNoPageObjectAndCannotReachTheNativeSide) {
+  for (const std::string& frame_host : {service_host(), other_host()}) {
+    SCOPED_TRACE(frame_host);
+    LayerApp::get().clear_calls();
+    std::string frame = "https://" + frame_host + "/layer/probe.html";
+    window = LayerApp::get().open("main", service_url("/layer/with_frame.html?frame=" + frame));
+    ASSERT_TRUE(window);
+    std::string title;
+    ASSERT_TRUE(wait_for([&] {
+      title = window->page_title();
+      return title.starts_with("frame:");
+    })) << title;
+    auto report = platform::Json::parse(title.substr(6));
+    EXPECT_EQ(report["shell"], "undefined");
+    EXPECT_EQ(report["handler"], "undefined");
+    if (frame_host != service_host()) {
+      EXPECT_EQ(report["parentShell"], "blocked");
+    }
+    // A call of the top frame after the frame's attempt: only it reaches the handler.
+    ASSERT_TRUE(window->eval(record_call));
+    ASSERT_TRUE(wait_for([&] { return window->page_title().starts_with("ok:"); }))
+        << window->page_title();
+    ASSERT_EQ(LayerApp::get().calls().size(), 1u);
+    EXPECT_EQ(LayerApp::get().calls()[0].arguments, (platform::Json{{"n", 7}}));
+    window.reset();
+    ASSERT_TRUE(LayerApp::get().close_all());
+  }
+}
+
+TEST_F(BridgeTest, CallOfAPageThatIsBeingLeftIsRefused) {
+  const char* script_path = std::getenv("VELMOR_STANDIN_SCRIPT");
+  ASSERT_TRUE(script_path) << "needs the sandbox's stand-in";
+  std::ofstream(script_path) << R"({"/layer/slow.html": {"delay_ms": 4000, "body": "slow"}})";
+
+  window = LayerApp::get().open("main", service_url("/layer/plain.html"));
+  ASSERT_TRUE(window && LayerApp::get().wait_loaded(*window));
+  ASSERT_TRUE(window->eval("location.href = '/layer/slow.html';"));
+  ASSERT_TRUE(wait_for([&] { return !window->page_loaded(); })) << "the load never started";
+  EXPECT_EQ(LayerApp::get().eval_until_title(*window, record_call, "err:"), refused());
+  EXPECT_TRUE(LayerApp::get().calls().empty());
+  std::ofstream(script_path) << "{}";
+}
+
+}  // namespace
+}  // namespace layer_test
