@@ -38,6 +38,10 @@ void MainContextThread::post(Job job) {
 void MainContextThread::run() {
   g_main_context_push_thread_default(context_);
   g_main_loop_run(loop_);
+  // What the last jobs left behind, such as GDBus handing back the data of a signal
+  // subscription that a proxy dropped, is dispatched here, or it would leak.
+  while (g_main_context_iteration(context_, FALSE)) {
+  }
   g_main_context_pop_thread_default(context_);
 }
 

@@ -29,6 +29,9 @@ RgbaImage copy_rgba_rows(GdkPixbuf* pixbuf) {
 }  // namespace
 
 Result<RgbaImage> decode_png(std::span<const std::uint8_t> png) {
+  if (png.empty()) {
+    return fail("The image is empty");
+  }
   GError* raw_error = nullptr;
   // Asking for the PNG loader by name keeps every other format gdk-pixbuf knows out.
   auto loader =

@@ -3,7 +3,6 @@
 namespace velmor_test {
 
 bool run_loop_until(const std::function<bool()>& done, std::chrono::milliseconds bound) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
   // A timeout source wakes the blocking iteration, so every event is waited for, not polled.
   bool timed_out = false;
   const guint timer = g_timeout_add(
@@ -13,16 +12,19 @@ bool run_loop_until(const std::function<bool()>& done, std::chrono::milliseconds
         return G_SOURCE_REMOVE;
       },
       &timed_out);
-  while (!done()) {
-    if (timed_out || std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
+  bool held = done();
+  while (!held && !timed_out) {
     g_main_context_iteration(nullptr, TRUE);
+    held = done();
   }
   if (!timed_out) {
     g_source_remove(timer);
   }
-  return true;
+  return held;
+}
+
+void run_loop_for(std::chrono::milliseconds duration) {
+  (void)run_loop_until([] { return false; }, duration);
 }
 
 }  // namespace velmor_test

@@ -36,8 +36,7 @@ FakeNotificationDaemon::FakeNotificationDaemon(DaemonReplies replies)
       loop_(g_main_loop_new(context_, FALSE)),
       thread_([this] { serve(); }) {
   std::unique_lock lock(mutex_);
-  const bool started =
-      changed_.wait_for(lock, std::chrono::seconds(5), [this] { return ready_; });
+  const bool started = changed_.wait_for(lock, std::chrono::seconds(5), [this] { return ready_; });
   EXPECT_TRUE(started) << "the fake notification daemon did not start";
 }
 
@@ -53,12 +52,13 @@ void FakeNotificationDaemon::serve() {
   {
     auto bus = connect_to_session_bus();
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(daemon_introspection, nullptr);
-    static constexpr GDBusInterfaceVTable vtable{
-        .method_call = method_call, .get_property = nullptr, .set_property = nullptr,
-        .padding = {}};
-    const guint registration = g_dbus_connection_register_object(
-        bus.get(), "/org/freedesktop/Notifications", node->interfaces[0], &vtable, this, nullptr,
-        nullptr);
+    static constexpr GDBusInterfaceVTable vtable{.method_call = method_call,
+                                                 .get_property = nullptr,
+                                                 .set_property = nullptr,
+                                                 .padding = {}};
+    const guint registration =
+        g_dbus_connection_register_object(bus.get(), "/org/freedesktop/Notifications",
+                                          node->interfaces[0], &vtable, this, nullptr, nullptr);
     own_name(bus.get(), "org.freedesktop.Notifications");
     {
       std::lock_guard lock(mutex_);
@@ -78,15 +78,14 @@ void FakeNotificationDaemon::serve() {
   g_main_context_pop_thread_default(context_);
 }
 
-void FakeNotificationDaemon::method_call(GDBusConnection*, const gchar*, const gchar*,
-                                         const gchar*, const gchar* method, GVariant* parameters,
+void FakeNotificationDaemon::method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                         const gchar* method, GVariant* parameters,
                                          GDBusMethodInvocation* invocation, gpointer self) {
   auto* daemon = static_cast<FakeNotificationDaemon*>(self);
   const std::string_view name(method);
   if (name == "GetCapabilities") {
     const gchar* capabilities[] = {"body", nullptr};
-    g_dbus_method_invocation_return_value(invocation,
-                                          g_variant_new("(^as)", capabilities));
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
     return;
   }
   if (name == "GetServerInformation") {
@@ -101,8 +100,8 @@ void FakeNotificationDaemon::method_call(GDBusConnection*, const gchar*, const g
   const gchar* app_name = nullptr;
   const gchar* summary = nullptr;
   const gchar* body = nullptr;
-  g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app_name, nullptr, nullptr, &summary,
-                &body, nullptr, nullptr, nullptr);
+  g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app_name, nullptr, nullptr, &summary, &body,
+                nullptr, nullptr, nullptr);
   std::size_t count = 0;
   {
     std::lock_guard lock(daemon->mutex_);

@@ -30,8 +30,7 @@ constexpr const char* watcher_introspection = R"xml(
 FakeTrayHost::FakeTrayHost() : bus_(connect_to_session_bus()) {
   node_ = g_dbus_node_info_new_for_xml(watcher_introspection, nullptr);
   static constexpr GDBusInterfaceVTable vtable{
-      .method_call = method_call, .get_property = nullptr, .set_property = nullptr,
-      .padding = {}};
+      .method_call = method_call, .get_property = nullptr, .set_property = nullptr, .padding = {}};
   registration_ = g_dbus_connection_register_object(
       bus_.get(), "/StatusNotifierWatcher", node_->interfaces[0], &vtable, this, nullptr, nullptr);
   activation_subscription_ = g_dbus_connection_signal_subscribe(
@@ -58,8 +57,8 @@ void FakeTrayHost::method_call(GDBusConnection*, const gchar*, const gchar*, con
   g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
-void FakeTrayHost::activation_requested(GDBusConnection*, const gchar*, const gchar*,
-                                        const gchar*, const gchar*, GVariant*, gpointer self) {
+void FakeTrayHost::activation_requested(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                        const gchar*, GVariant*, gpointer self) {
   ++static_cast<FakeTrayHost*>(self)->menu_open_requests_;
 }
 
@@ -110,12 +109,17 @@ VariantPtr FakeTrayHost::item_property(const std::string& service, const std::st
 std::vector<MenuEntry> FakeTrayHost::menu(const std::string& service, const std::string& path) {
   VariantPtr layout;
   std::string error;
-  // libdbusmenu exports the menu once the main loop has run; until then the call fails.
-  const bool exported = run_loop_until([&] {
+  // libdbusmenu exports the menu once the main loop has run after the tray was made, and
+  // tells nobody: ask again, a bounded number of times, letting the loop run in between.
+  bool exported = false;
+  for (int attempt = 0; attempt < 500 && !exported; ++attempt) {
     layout = call(service, path, "com.canonical.dbusmenu", "GetLayout",
                   g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)), &error);
-    return static_cast<bool>(layout);
-  });
+    exported = static_cast<bool>(layout);
+    if (!exported) {
+      run_loop_for(std::chrono::milliseconds(10));
+    }
+  }
   EXPECT_TRUE(exported) << "the menu at " << path << " was never exported: " << error;
   std::vector<MenuEntry> entries;
   if (!exported) {
@@ -153,9 +157,9 @@ std::vector<MenuEntry> FakeTrayHost::menu(const std::string& service, const std:
 void FakeTrayHost::click_menu_entry(const std::string& service, const std::string& path,
                                     std::int32_t id) {
   std::string error;
-  VariantPtr reply = call(service, path, "com.canonical.dbusmenu", "Event",
-                          g_variant_new("(isvu)", id, "clicked", g_variant_new_string(""), 0u),
-                          &error);
+  VariantPtr reply =
+      call(service, path, "com.canonical.dbusmenu", "Event",
+           g_variant_new("(isvu)", id, "clicked", g_variant_new_string(""), 0u), &error);
   EXPECT_TRUE(reply) << "clicking menu entry " << id << ": " << error;
 }
 

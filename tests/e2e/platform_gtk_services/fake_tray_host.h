@@ -38,8 +38,7 @@ class FakeTrayHost {
   platform::gtk::VariantPtr call(const std::string& service, const std::string& path,
                                  const std::string& interface, const std::string& method,
                                  GVariant* parameters, std::string* error = nullptr);
-  platform::gtk::VariantPtr item_property(const std::string& service,
-                                          const std::string& property);
+  platform::gtk::VariantPtr item_property(const std::string& service, const std::string& property);
   // The top level of the menu at `path`, waiting until the menu is exported.
   std::vector<MenuEntry> menu(const std::string& service, const std::string& path);
   void click_menu_entry(const std::string& service, const std::string& path, std::int32_t id);

@@ -218,8 +218,9 @@ TEST_F(TrayIconTest, ClicksOnTheIconReachTheHandlerAsWhatTheyAre) {
     EXPECT_EQ(icon_events[0].button, click.button) << click.method;
     EXPECT_EQ(icon_events[0].state, platform::ButtonState::up) << click.method;
     // A left click also asks the host to open the menu; the others leave that to the host.
-    EXPECT_TRUE(run_loop_until([&] { return host.menu_open_requests() >= click.menu_open_requests; }))
-        << click.method;
+    EXPECT_TRUE(run_loop_until([&] {
+      return host.menu_open_requests() >= click.menu_open_requests;
+    })) << click.method;
     EXPECT_EQ(host.menu_open_requests(), click.menu_open_requests) << click.method;
   }
   EXPECT_TRUE(menu_events.empty());
