@@ -71,7 +71,7 @@ void percent_encode_append(std::string& out, char32_t c, EncodeSet set) {
 std::string percent_decode(std::string_view input) {
   std::string out;
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '%' && i + 2 < input.size() + 0 && is_ascii_hex(input[i + 1]) &&
+    if (input[i] == '%' && i + 2 < input.size() && is_ascii_hex(input[i + 1]) &&
         is_ascii_hex(input[i + 2])) {
       out.push_back(static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2])));
       i += 2;

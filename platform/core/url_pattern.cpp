@@ -108,6 +108,16 @@ Result<UrlPatternInit> process_pattern_init(const UrlPatternInit& init) {
   return result;
 }
 
+std::optional<std::uint16_t> numeric_port(std::string_view port) {
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != port.npos) {
+    return std::nullopt;
+  }
+  const unsigned long value = std::stoul(std::string(port));
+  if (value > 65535)
+    return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
 bool is_ipv6_hostname_pattern(std::u32string_view hostname) {
   if (hostname.size() < 2)
     return false;
@@ -158,15 +168,9 @@ Result<UrlPattern> UrlPattern::create(const UrlPatternInit& init, IgnoreCase ign
     if (!*component)
       *component = "*";
   }
+  // A special scheme's default port is the same as no port, as in the URLs it is tested on.
   if (detail::is_special_scheme(*processed->protocol) &&
-          detail::default_port(*processed->protocol) == [&]() -> std::optional<std::uint16_t> {
-        const auto& port = *processed->port;
-        if (port.empty() || port.size() > 5 ||
-            port.find_first_not_of("0123456789") != std::string::npos) {
-          return std::nullopt;
-        }
-        return static_cast<std::uint16_t>(std::stoul(port));
-      }()) {
+      detail::default_port(*processed->protocol) == numeric_port(*processed->port)) {
     processed->port = "";
   }
 

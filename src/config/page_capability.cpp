@@ -89,18 +89,19 @@ std::string command_key(std::string_view group, std::string_view command) {
 }  // namespace
 
 platform::Result<PageCapability> build_page_capability(std::string_view remote_url_pattern) {
+  // One compiled pattern and one window glob serve every entry; they are read-only.
+  auto pages = platform::url_pattern_parse(remote_url_pattern);
+  if (!pages)
+    return std::unexpected(pages.error());
+  auto window = platform::glob_compile(granted_window_label);
+  if (!window)
+    return std::unexpected(window.error());
+
   PageCapability capability;
   for (const GrantedGroup& group : granted_groups()) {
     for (std::string_view command : group.commands) {
-      auto pages = platform::url_pattern_parse(remote_url_pattern);
-      if (!pages)
-        return std::unexpected(pages.error());
-      auto window = platform::glob_compile(granted_window_label);
-      if (!window)
-        return std::unexpected(window.error());
-      ResolvedCommand entry{std::move(*pages), {std::move(*window)}, {}, std::nullopt};
       std::vector<ResolvedCommand> entries;
-      entries.push_back(std::move(entry));
+      entries.push_back(ResolvedCommand{*pages, {*window}, {}, std::nullopt});
       capability.allowed.insert_or_assign(command_key(group.group, command), std::move(entries));
     }
   }

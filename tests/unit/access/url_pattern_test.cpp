@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/page_context.h"
+
 namespace {
 
 using platform::UrlPattern;
@@ -187,6 +189,38 @@ TEST(UrlPattern, IgnoreCaseAppliesToPathQueryAndFragment) {
   ASSERT_TRUE(sensitive && insensitive);
   EXPECT_FALSE(sensitive->test("https://example.com/foo"));
   EXPECT_TRUE(insensitive->test("https://example.com/foo"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UrlPatternParse, MissingOrEmptyQueryFragmentAndRootPathMeanAny) {
+  struct Case {
+    const char* pattern;
+    const char* input;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"https://example.com", "https://example.com/any/path?q=1#f", true},
+      {"https://example.com/", "https://example.com/any/path?q=1#f", true},
+      {"https://example.com/app", "https://example.com/app?q=1#f", true},
+      {"https://example.com/app", "https://example.com/app/more", false},
+      {"https://example.com/app?", "https://example.com/app?q=1", true},
+      {"https://example.com/app?a=1", "https://example.com/app?a=1#f", true},
+      {"https://example.com/app?a=1", "https://example.com/app?a=2", false},
+      {"https://example.com/*", "https://example.com/", true},
+      {"https://example.com/*", "https://example.com:8080/", false},
+  };
+  for (const auto& c : cases) {
+    const auto pages = platform::url_pattern_parse(c.pattern);
+    ASSERT_TRUE(pages) << c.pattern;
+    EXPECT_EQ(pages->source, c.pattern);
+    EXPECT_EQ(pages->pattern->test(c.input), c.matches) << c.pattern << " ~ " << c.input;
+  }
+  // Without the shell's defaults the standard's own reading keeps "/" a fixed path.
+  EXPECT_FALSE(UrlPattern::parse("https://example.com/")->test("https://example.com/x"));
+  EXPECT_FALSE(platform::url_pattern_parse("https://example.com:99999/"));
 }
 
 }  // namespace
