@@ -434,6 +434,28 @@ def wait_for_request(path, timeout=20, predicate=lambda record: True, after=0):
                               timeout, f"a request for {path}", after)
 
 
+# Updates
+
+def sign_update(path, trusted_comment=None, legacy=False, secret_key=None):
+    """The minisign signature of the file, made with the tests' update key (the key that the
+    client under test trusts), as an update manifest carries it: the whole signature file in
+    standard base64. legacy: the old format (Ed25519 over the file itself)."""
+    import base64
+    key = secret_key or environment("VELMOR_UPDATE_SECRET_KEY")
+    signature_path = f"{path}.minisig"
+    argv = ["minisign", "-S", "-s", key, "-m", path, "-x", signature_path]
+    if trusted_comment is not None:
+        argv += ["-t", trusted_comment]
+    if legacy:
+        argv.append("-l")
+    result = subprocess.run(argv, capture_output=True, text=True, timeout=COMMAND_TIMEOUT_SECONDS,
+                            stdin=subprocess.DEVNULL)
+    if result.returncode != 0:
+        raise E2eError(f"minisign could not sign {path}: {result.stderr.strip()}")
+    with open(signature_path, "rb") as file:
+        return base64.b64encode(file.read()).decode("ascii")
+
+
 # The fake desktop services
 
 def notifications():
