@@ -1,0 +1,49 @@
+# e2e-timeout: 120
+"""항상위 puts the window on top as the window manager sees it, stores it, and the next start
+begins on top with the item checked."""
+
+import e2e
+
+
+def start(test):
+    client = e2e.start_client()
+    test.addCleanup(client.stop)
+    window = e2e.wait_for_window(pid=client.pid, title=e2e.PRODUCT_NAME)
+    item = e2e.tray().wait_for_item()
+    return client, window, item
+
+
+def always_top_entry(item):
+    return next(entry for entry in item.menu() if entry["label"] == "항상위")
+
+
+def stored_always_top():
+    settings = e2e.read_settings() or {}
+    return settings.get("alwaysTop")
+
+
+class AlwaysOnTopTest(e2e.TestCase):
+    def test_always_on_top_is_applied_stored_and_restored(self):
+        e2e.remove_settings()
+        client, window, item = start(self)
+        self.assertFalse(e2e.is_above(window))
+        self.assertEqual(always_top_entry(item)["toggle-state"], 0)
+
+        item.click_menu_item("항상위")
+        e2e.wait_until(lambda: e2e.is_above(window), 10, "the window on top")
+        e2e.wait_until(lambda: stored_always_top() is True, 10, "alwaysTop true in settings.json")
+        self.assertEqual(always_top_entry(item)["toggle-state"], 1)
+        client.stop()
+
+        client, window, item = start(self)
+        e2e.wait_until(lambda: e2e.is_above(window), 10, "the restarted window on top")
+        self.assertEqual(always_top_entry(item)["toggle-state"], 1)
+
+        item.click_menu_item("항상위")
+        e2e.wait_until(lambda: not e2e.is_above(window), 10, "the window off top")
+        e2e.wait_until(lambda: stored_always_top() is False, 10, "alwaysTop false")
+        self.assertEqual(always_top_entry(item)["toggle-state"], 0)
+
+
+if __name__ == "__main__":
+    e2e.main()
