@@ -53,6 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"https://{sub.}?example.com/foo", "", "https://example.com/foo", true},
         MatchCase{"https://{sub.}?example.com/foo", "", "https://sub.example.com/foo", true},
         MatchCase{"https://{sub.}?example.com/foo", "", "https://other.example.com/foo", false},
+        // Wildcards and named groups in protocol and hostname.
+        MatchCase{"*://example.com/*", "", "wss://example.com/x", true},
+        MatchCase{"*://example.com/*", "", "https://example.org/x", false},
+        MatchCase{"https://*.example.com/*", "", "https://a.b.example.com/", true},
+        MatchCase{"https://*.example.com/*", "", "https://example.com/", false},
+        MatchCase{"https://:sub.example.com/*", "", "https://a.example.com/", true},
+        MatchCase{"https://:sub.example.com/*", "", "https://a.b.example.com/", false},
+        // A string that ends after the port leaves the path a wildcard.
+        MatchCase{"https://example.com:8080", "", "https://example.com:8080/any/where", true},
         // Regular-expression groups.
         MatchCase{"https://example.com/(\\d+)", "", "https://example.com/123", true},
         MatchCase{"https://example.com/(\\d+)", "", "https://example.com/abc", false},
