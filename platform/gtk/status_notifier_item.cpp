@@ -112,8 +112,10 @@ void StatusNotifierItem::method_call(GDBusConnection*, const gchar*, const gchar
                                      const gchar* method, GVariant*,
                                      GDBusMethodInvocation* invocation, gpointer self) {
   const std::string_view name(method);
-  // The host opens the menu on ContextMenu itself, since the item exports one, and has no
-  // use for our pointer position.
+  // Each click arrives as a button released, since hosts report no presses. A host sends
+  // ContextMenu for a right click only where it does not open the exported menu itself;
+  // either way the menu is the host's to show. Scroll has no tray event, and the pointer
+  // position is of no use to us.
   std::optional<TrayEvent> event;
   if (name == "Activate") {
     event = TrayEvent{

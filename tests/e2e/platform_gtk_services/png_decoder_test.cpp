@@ -15,7 +15,10 @@ using platform::gtk::GObjectPtr;
 
 // A 3 x 2 image whose pixel (x, y) is (x * 80, y * 100, 7, alpha of 50 + x) and encoded as
 // `format`.
-std::vector<std::uint8_t> encoded_image(bool with_alpha, const char* format) {
+enum class Alpha { with, without };
+
+std::vector<std::uint8_t> encoded_image(Alpha alpha, const char* format) {
+  const bool with_alpha = alpha == Alpha::with;
   auto pixbuf =
       GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new(GDK_COLORSPACE_RGB, with_alpha, 8, 3, 2));
   const int channels = with_alpha ? 4 : 3;
@@ -41,8 +44,9 @@ std::vector<std::uint8_t> encoded_image(bool with_alpha, const char* format) {
 }
 
 TEST(DecodePngTest, GivesTightRgbaRowsWithAlphaAddedWhereThePngHasNone) {
-  for (const bool with_alpha : {true, false}) {
-    auto image = platform::gtk::decode_png(encoded_image(with_alpha, "png"));
+  for (const Alpha alpha : {Alpha::with, Alpha::without}) {
+    const bool with_alpha = alpha == Alpha::with;
+    auto image = platform::gtk::decode_png(encoded_image(alpha, "png"));
     ASSERT_TRUE(image) << image.error().message;
     EXPECT_EQ(image->width, 3u);
     EXPECT_EQ(image->height, 2u);
@@ -60,14 +64,14 @@ TEST(DecodePngTest, GivesTightRgbaRowsWithAlphaAddedWhereThePngHasNone) {
 }
 
 TEST(DecodePngTest, RefusesWhatIsNotAWholePng) {
-  const std::vector<std::uint8_t> png = encoded_image(true, "png");
+  const std::vector<std::uint8_t> png = encoded_image(Alpha::with, "png");
   const std::vector<std::uint8_t> cut(png.begin(), png.begin() + png.size() / 2);
   const std::vector<std::uint8_t> garbage{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'g'};
   const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases{
       {"empty", {}},
       {"cut short", cut},
       {"not an image", garbage},
-      {"another format", encoded_image(false, "bmp")},
+      {"another format", encoded_image(Alpha::without, "bmp")},
   };
   for (const auto& [name, bytes] : cases) {
     auto image = platform::gtk::decode_png(bytes);
