@@ -31,8 +31,15 @@ platform::ResolvedCommand service_pages_in_main() {
 std::shared_ptr<const platform::AccessAuthority> test_authority() {
   platform::ResolvedGrant grant;
   grant.allowed["record"] = {service_pages_in_main()};
-  grant.allowed["plugin:opener|open_url"] = {service_pages_in_main()};
-  grant.service_scopes["opener"].allowed = {{{"url", "https://*"}}};
+  for (const char* key :
+       {"plugin:opener|open_url", "plugin:notification|notify",
+        "plugin:notification|is_permission_granted", "plugin:notification|request_permission"}) {
+    grant.allowed[key] = {service_pages_in_main()};
+  }
+  // The client's own opener scope.
+  for (const char* url : {"mailto:*", "tel:*", "http://*", "https://*"}) {
+    grant.service_scopes["opener"].allowed.push_back({{"url", url}});
+  }
   grant.has_app_manifest = true;
   return std::make_shared<platform::AccessAuthority>(std::move(grant));
 }
