@@ -169,8 +169,8 @@ Result<UrlPattern> UrlPattern::create(const UrlPatternInit& init, IgnoreCase ign
       *component = "*";
   }
   // A special scheme's default port is the same as no port, as in the URLs it is tested on.
-  if (detail::is_special_scheme(*processed->protocol) &&
-      detail::default_port(*processed->protocol) == numeric_port(*processed->port)) {
+  const auto default_port = detail::default_port(*processed->protocol);
+  if (default_port && default_port == numeric_port(*processed->port)) {
     processed->port = "";
   }
 

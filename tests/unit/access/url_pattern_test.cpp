@@ -190,6 +190,18 @@ TEST(UrlPattern, LongAddressesAreMatchedWithoutExhaustingTheStack) {
   EXPECT_TRUE(pattern->test("https://example.com/" + std::string(200'000, 'b')));
 }
 
+TEST(UrlPattern, OnlyASchemesOwnDefaultPortIsDropped) {
+  platform::UrlPatternInit https;
+  https.protocol = "https";
+  https.port = "443";
+  EXPECT_EQ(UrlPattern::create(https)->port(), "");
+  https.port = "80";
+  EXPECT_EQ(UrlPattern::create(https)->port(), "80");
+  platform::UrlPatternInit file;
+  file.protocol = "file";
+  EXPECT_EQ(UrlPattern::create(file)->port(), "*");
+}
+
 TEST(UrlPattern, IgnoreCaseAppliesToPathQueryAndFragment) {
   platform::UrlPatternInit init;
   init.pathname = "/Foo";
