@@ -34,7 +34,7 @@ std::string unanswered_text(std::chrono::milliseconds bound) {
 
 Result<std::unique_ptr<LibnotifyNotifications>> LibnotifyNotifications::create(
     const std::string& app_name, std::chrono::milliseconds reply_bound) {
-  auto thread = std::make_unique<MainContextThread>();
+  auto thread = std::make_unique<MainContextThread>(reply_bound);
   auto initialised = std::make_shared<BoundedReply<bool>>();
   thread->post([initialised, app_name] {  // on the notification thread
     initialised->answer(notify_init(app_name.c_str()) != FALSE);

@@ -13,7 +13,8 @@ class MainContextThread;
 // Desktop notifications through libnotify. libnotify keeps process-wide state and is not
 // made for several threads, so every libnotify call runs on one thread of this object's
 // own; `show` waits for that thread at most `reply_bound`, because libnotify's own D-Bus
-// call waits up to 25 s for a daemon that does not answer. One instance per process.
+// call waits up to 25 s for a daemon that does not answer. The destructor waits no longer
+// than that bound either. One instance per process.
 class LibnotifyNotifications final : public Notifications {
  public:
   static constexpr std::chrono::milliseconds default_reply_bound{5000};

@@ -1,6 +1,7 @@
 #include "notifications.h"
 
 #include <gtest/gtest.h>
+#include <libnotify/notify.h>
 
 #include <atomic>
 #include <chrono>
@@ -91,6 +92,26 @@ TEST(LibnotifyNotificationsTest, ADaemonThatNeverAnswersFailsTheCallerWithinTheB
   EXPECT_FALSE(service->show("second", "body"));
   EXPECT_TRUE(daemon.wait_for(1, 5s));
   EXPECT_EQ(daemon.received().size(), 1u);
+}
+
+TEST(LibnotifyNotificationsTest, GoingAwayDoesNotWaitForADaemonThatNeverAnswers) {
+  auto daemon = std::make_unique<FakeNotificationDaemon>(DaemonReplies::never);
+  auto service = notifications(300ms);
+  ASSERT_TRUE(service);
+  EXPECT_FALSE(service->show("title", "body"));
+
+  const auto started = std::chrono::steady_clock::now();
+  service.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s)
+      << "the program's exit would wait for libnotify's own timeout";
+
+  // Once the daemon leaves, the call left behind ends and libnotify is wound down.
+  daemon.reset();
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (notify_is_initted() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_FALSE(notify_is_initted());
 }
 
 }  // namespace
