@@ -487,6 +487,37 @@ def tray():
     return Tray()
 
 
+def bus_name_has_owner(name):
+    import dbus
+    return bool(dbus.SessionBus().name_has_owner(name))
+
+
+def start_desktop_service(program, bus_name, log_path, timeout=10):
+    """Starts one of the fake desktop services (e.g. in a sandbox run with --no-tray-host, to
+    see a client take up a tray host that appears late) and waits until it owns its name.
+    Returns the process; terminate() it to make the service leave the bus."""
+    open(log_path, "a").close()
+    process = subprocess.Popen(["/usr/bin/python3", os.path.join(SUPPORT_DIR, program),
+                                "--log", log_path], stdin=subprocess.DEVNULL)
+    wait_until(lambda: process.poll() is not None or bus_name_has_owner(bus_name), timeout,
+               f"{program} to own {bus_name}")
+    if process.poll() is not None:
+        raise E2eError(f"{program} ended with code {process.returncode}")
+    return process
+
+
+def start_tray_host():
+    """Its log is VELMOR_TRAY_LOG, as for the one that the sandbox starts."""
+    return start_desktop_service("tray-host", "org.kde.StatusNotifierWatcher",
+                                 environment("VELMOR_TRAY_LOG"))
+
+
+def start_notification_daemon():
+    """Its log is VELMOR_NOTIFY_LOG, as for the one that the sandbox starts."""
+    return start_desktop_service("notification-daemon", "org.freedesktop.Notifications",
+                                 environment("VELMOR_NOTIFY_LOG"))
+
+
 # Running a script
 
 class TestCase(unittest.TestCase):

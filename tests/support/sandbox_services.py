@@ -173,23 +173,23 @@ class Services:
         poll_until(owned, self.timeout, f"{name} on the session bus")
         self.note(f"{name} owned")
 
+    def new_log(self, name):
+        """An empty log in the run's folder; its path."""
+        path = os.path.join(self.state_dir, name)
+        open(path, "w").close()
+        return path
+
     def start_notification_daemon(self, environment):
-        log = os.path.join(self.state_dir, "notifications.jsonl")
-        open(log, "w").close()
         process = self.start("notification-daemon",
-                             [PYTHON, os.path.join(SUPPORT_DIR, "notification-daemon"), "--log", log],
-                             environment)
+                             [PYTHON, os.path.join(SUPPORT_DIR, "notification-daemon"),
+                              "--log", environment["VELMOR_NOTIFY_LOG"]], environment)
         self.wait_for_bus_name("org.freedesktop.Notifications", process, "notification-daemon")
-        return {"VELMOR_NOTIFY_LOG": log}
 
     def start_tray_host(self, environment):
-        log = os.path.join(self.state_dir, "tray.jsonl")
-        open(log, "w").close()
         process = self.start("tray-host",
-                             [PYTHON, os.path.join(SUPPORT_DIR, "tray-host"), "--log", log],
-                             environment)
+                             [PYTHON, os.path.join(SUPPORT_DIR, "tray-host"),
+                              "--log", environment["VELMOR_TRAY_LOG"]], environment)
         self.wait_for_bus_name("org.kde.StatusNotifierWatcher", process, "tray-host")
-        return {"VELMOR_TRAY_LOG": log}
 
     # The HTTPS stand-in of the service host
 

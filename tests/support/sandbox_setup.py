@@ -5,12 +5,17 @@ changes the machine outside them.
 """
 
 import os
+import socket
 import subprocess
 from dataclasses import dataclass
 
 SYSTEM_CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 XKB_COMPILED_DIR = "/var/lib/xkb"
 OPENED_SCHEMES = ("http", "https", "mailto", "tel")
+# Local files that an opener must not be handed: the recorder handles these too, so that a test
+# sees a file address that got through instead of GIO failing quietly for want of a handler.
+OPENED_FILE_TYPES = ("text/plain", "text/html", "inode/directory", "application/octet-stream",
+                     "application/x-executable", "application/x-shellscript", "image/png")
 
 
 class SandboxError(Exception):
@@ -69,7 +74,7 @@ def install_hosts_file(state_dir, host_names):
     os.makedirs(etc, exist_ok=True)
     path = os.path.join(etc, "hosts")
     with open(path, "w") as hosts:
-        hosts.write("127.0.0.1 localhost\n::1 localhost\n")
+        hosts.write(f"127.0.0.1 localhost {socket.gethostname()}\n::1 localhost\n")
         for name in host_names:
             hosts.write(f"127.0.0.1 {name}\n")
     bind_mount(path, "/etc/hosts")
@@ -143,7 +148,9 @@ def make_home(state_dir, support_dir):
     recorder = os.path.join(support_dir, "record-open")
     desktop_name = "velmor-recording-opener.desktop"
     with open(os.path.join(applications, desktop_name), "w") as entry:
-        mime_types = ";".join(f"x-scheme-handler/{scheme}" for scheme in OPENED_SCHEMES)
+        handled_types = [*(f"x-scheme-handler/{scheme}" for scheme in OPENED_SCHEMES),
+                         *OPENED_FILE_TYPES]
+        mime_types = ";".join(handled_types)
         entry.write("[Desktop Entry]\n"
                     "Type=Application\n"
                     "Name=Recording opener\n"
@@ -152,8 +159,8 @@ def make_home(state_dir, support_dir):
                     f"MimeType={mime_types};\n")
     with open(os.path.join(folders["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as mimeapps:
         mimeapps.write("[Default Applications]\n")
-        for scheme in OPENED_SCHEMES:
-            mimeapps.write(f"x-scheme-handler/{scheme}={desktop_name}\n")
+        for mime_type in handled_types:
+            mimeapps.write(f"{mime_type}={desktop_name}\n")
 
     environment = {
         name: value for name, value in os.environ.items()

@@ -6,7 +6,7 @@ import json
 import os
 import ssl
 import subprocess
-import sys
+import threading
 import time
 import urllib.request
 
@@ -89,12 +89,17 @@ class DesktopServicesTest(e2e.TestCase):
         self.assertEqual((notification["app_name"], notification["body"]), ("누리온빛", "본문 text"))
         self.assertGreater(notification["id"], 0)
 
-    def test_default_handler_records_each_scheme(self):
-        for address in ("https://www.example.com/a?b=c", "http://example.org/",
-                        "mailto:someone@example.com", "tel:+82-2-123-4567"):
+    def test_default_handler_records_each_scheme_and_local_files(self):
+        cases = [("https://www.example.com/a?b=c", "https://www.example.com/a?b=c", "https"),
+                 ("http://example.org/", "http://example.org/", "http"),
+                 ("mailto:someone@example.com", "mailto:someone@example.com", "mailto"),
+                 ("tel:+82-2-123-4567", "tel:+82-2-123-4567", "tel"),
+                 ("file:///etc/hostname", "/etc/hostname", "file"),
+                 ("file:///etc/", "/etc", "file")]
+        for address, recorded, scheme in cases:
             with self.subTest(address=address):
                 subprocess.run(["gio", "open", address], check=True, timeout=10)
-                self.assertEqual(e2e.wait_for_opened(address)["address"], address)
+                self.assertEqual(e2e.wait_for_opened(recorded)["scheme"], scheme)
 
     def test_tray_host_lists_reads_and_clicks_an_item(self):
         item_process = subprocess.Popen(
@@ -124,6 +129,7 @@ class DesktopServicesTest(e2e.TestCase):
         registered = e2e.read_json_lines(os.environ["VELMOR_TRAY_LOG"])
         self.assertEqual([record["item"] for record in registered if record["event"] == "register"],
                          [item.id])
+        e2e.wait_until(lambda: not e2e.tray().items(), 10, "the item to leave the tray host")
 
 
 class StandinTest(e2e.TestCase):
@@ -144,6 +150,22 @@ class StandinTest(e2e.TestCase):
 
         e2e.set_standin_script({"/pc_push.php": [{"status": 201, "body": "again"}]})
         self.assertEqual(fetch(push_url, b"{}"), (201, b"again"))
+
+    def test_held_back_and_dropped_answers(self):
+        push_url = f"https://{e2e.service_host()}/pc_push.php"
+        e2e.set_standin_script({"/pc_push.php": [{"drop": True}, {"delay_ms": 5000, "body": "late"}]})
+        with self.assertRaises((urllib.error.URLError, ConnectionError)):
+            fetch(push_url, b"{}")
+        earlier = len(e2e.requests())
+        answers = []
+        held = threading.Thread(target=lambda: answers.append(fetch(push_url, b"{}")))
+        held.start()
+        self.assertEqual(e2e.wait_for_request("/pc_push.php", after=earlier)["status"], 200)
+        self.assertTrue(held.is_alive(), "the request is logged while its answer is held back")
+        held.join(timeout=15)
+        self.assertEqual(answers, [(200, b"late")])
+        statuses = [r["status"] for r in e2e.requests() if r["path"] == "/pc_push.php"]
+        self.assertEqual(statuses[-2:], [0, 200])
 
     def test_defaults_and_plain_http_and_the_other_host(self):
         e2e.set_standin_script({})
