@@ -12,10 +12,11 @@ extern const std::span<const std::uint8_t> TRAY_ICON_PNG;
 
 namespace shell {
 
-// The page bridge script, UTF-8.
+using embedded::PAGE_BRIDGE_SCRIPT;
+
+// PAGE_BRIDGE_SCRIPT as the UTF-8 text it is.
 inline std::string_view page_bridge_script() {
-  return {reinterpret_cast<const char*>(embedded::PAGE_BRIDGE_SCRIPT.data()),
-          embedded::PAGE_BRIDGE_SCRIPT.size()};
+  return {reinterpret_cast<const char*>(PAGE_BRIDGE_SCRIPT.data()), PAGE_BRIDGE_SCRIPT.size()};
 }
 
 // icons/icon.png: the tray image.
