@@ -33,10 +33,10 @@ class EventLoop : public std::enable_shared_from_this<EventLoop> {
   // Runs `query` on the loop thread and gives its result. On the loop thread it runs inline:
   // the loop must never wait for itself. From another thread it waits at most `patience`
   // for the loop's answer.
+  static constexpr std::chrono::milliseconds default_patience{5000};
   template <typename T>
-  [[nodiscard]] Result<T> call(std::move_only_function<Result<T>()> query);
-
-  static constexpr std::chrono::seconds patience{5};
+  [[nodiscard]] Result<T> call(std::move_only_function<Result<T>()> query,
+                               std::chrono::milliseconds patience = default_patience);
 
  private:
   EventLoop() : loop_thread_(std::this_thread::get_id()) {}
@@ -49,7 +49,8 @@ class EventLoop : public std::enable_shared_from_this<EventLoop> {
 };
 
 template <typename T>
-Result<T> EventLoop::call(std::move_only_function<Result<T>()> query) {
+Result<T> EventLoop::call(std::move_only_function<Result<T>()> query,
+                          std::chrono::milliseconds patience) {
   if (is_loop_thread())
     return query();
 

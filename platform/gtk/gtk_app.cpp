@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string_view>
 
 #include "page_scripts.h"
@@ -16,9 +17,24 @@ bool is_service_command(std::string_view key) {
   return key.starts_with("plugin:");
 }
 
-// A single-site client needs no page cache across many sites: the smallest memory model.
-GObjectPtr<WebKitWebContext> make_web_context() {
-  auto context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+// The web view's data (cookies among it, so that a login outlives the run, as in a browser)
+// lives in the application's own data folder; its cache in the user's cache folder.
+GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier) {
+  GObjectPtr<WebKitWebContext> context;
+  if (auto folder = xdg_data_folder(identifier)) {
+    std::filesystem::path data = *folder / "webview";
+    std::filesystem::path cache = std::filesystem::path(g_get_user_cache_dir()) / identifier;
+    auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager.get()),
+        (data / "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    context = GObjectPtr<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(manager.get()));
+  } else {
+    context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+  }
+  // A single-site client needs no page cache across many sites: the smallest memory model.
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return context;
 }
@@ -36,7 +52,7 @@ GtkApp::GtkApp(const AppBuilder& builder, ShellContext context, Parts parts)
       store_(std::move(parts.store)),
       notifications_(std::move(parts.notifications)),
       url_opener_(std::move(parts.url_opener)),
-      web_context_(make_web_context()) {}
+      web_context_(make_web_context(context_.identifier)) {}
 
 Result<std::shared_ptr<GtkApp>> GtkApp::create(const AppBuilder& builder, ShellContext context,
                                                Parts parts) {
