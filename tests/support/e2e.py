@@ -12,6 +12,7 @@ import json
 import os
 import re
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -185,6 +186,71 @@ def remove_settings():
         os.remove(settings_path())
     except FileNotFoundError:
         pass
+
+
+class FileWrites:
+    """Every completed write of one file, seen through inotify, so that none is missed: a file
+    renamed over it (an atomic save) or a file written in place and closed. Creates the file's
+    folder when it is missing, so that the watch exists before the first write.
+
+        writes = e2e.FileWrites(e2e.settings_path()); ...; writes.wait_for(1); writes.stop()
+    """
+
+    IN_CLOSE_WRITE = 0x00000008
+    IN_MOVED_TO = 0x00000080
+    EVENT_HEADER = struct.Struct("iIII")
+
+    def __init__(self, path):
+        import ctypes
+        import threading
+        self.folder, self.name = os.path.split(os.path.abspath(path))
+        os.makedirs(self.folder, exist_ok=True)
+        libc = ctypes.CDLL("libc.so.6", use_errno=True)
+        self.fd = libc.inotify_init1(os.O_CLOEXEC | os.O_NONBLOCK)
+        if self.fd < 0 or libc.inotify_add_watch(
+                self.fd, self.folder.encode(), self.IN_CLOSE_WRITE | self.IN_MOVED_TO) < 0:
+            raise E2eError(f"cannot watch {self.folder}: {os.strerror(ctypes.get_errno())}")
+        self.writes = []  # time.monotonic() of each write, in order
+        self.lock = threading.Lock()
+        self.stopped = threading.Event()
+        self.thread = threading.Thread(target=self.watch, daemon=True)
+        self.thread.start()
+
+    def watch(self):
+        import select
+        while not self.stopped.is_set():
+            readable, _, _ = select.select([self.fd], [], [], 0.1)
+            if not readable:
+                continue
+            data = os.read(self.fd, 65536)
+            now = time.monotonic()
+            offset = 0
+            while offset < len(data):
+                _, _, _, length = self.EVENT_HEADER.unpack_from(data, offset)
+                start = offset + self.EVENT_HEADER.size
+                name = data[start:start + length].rstrip(b"\0").decode(errors="replace")
+                offset = start + length
+                if name == self.name:
+                    with self.lock:
+                        self.writes.append(now)
+
+    def count(self):
+        with self.lock:
+            return len(self.writes)
+
+    def times(self):
+        with self.lock:
+            return list(self.writes)
+
+    def wait_for(self, count, timeout=10):
+        """The time (time.monotonic()) of the count-th write, once it has happened."""
+        wait_until(lambda: self.count() >= count, timeout, f"{count} writes of {self.name}")
+        return self.times()[count - 1]
+
+    def stop(self):
+        self.stopped.set()
+        self.thread.join(timeout=5)
+        os.close(self.fd)
 
 
 # The X server and the window manager

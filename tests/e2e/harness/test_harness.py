@@ -181,5 +181,22 @@ class StandinTest(e2e.TestCase):
         self.assertEqual((last["scheme"], last["host"]), ("https", e2e.other_host()))
 
 
+class HelpersTest(e2e.TestCase):
+    def test_file_writes_sees_every_write_of_its_file_only(self):
+        path = os.path.join(os.environ["XDG_DATA_HOME"], "watched", "settings.json")
+        writes = e2e.FileWrites(path)
+        self.addCleanup(writes.stop)
+        for number in range(20):  # back to back: a poller would merge some of them
+            with open(f"{path}.tmp", "w") as file:
+                file.write(str(number))
+            os.replace(f"{path}.tmp", path)
+        with open(path, "w") as file:
+            file.write("in place")
+        with open(os.path.join(os.path.dirname(path), "other.json"), "w") as file:
+            file.write("not watched")
+        writes.wait_for(21)
+        self.assertEqual(writes.count(), 21)
+
+
 if __name__ == "__main__":
     e2e.main(needs_client=False)
