@@ -58,16 +58,18 @@ TEST_F(WindowTest, SecondWindowWithTheSameLabelIsRefused) {
 }
 
 TEST_F(WindowTest, MovedOuterCornerReadsBackAtOnceAndAfterTheWindowManagerMovedIt) {
-  std::vector<PhysicalPosition> moves;
-  window->add_event_handler([&](const WindowEvent& event) {
+  // Handlers stay with the window until it goes, after this test's end: they share what
+  // they record instead of pointing into the test's stack.
+  auto moves = std::make_shared<std::vector<PhysicalPosition>>();
+  window->add_event_handler([moves](const WindowEvent& event) {
     if (event.kind == WindowEventKind::moved)
-      moves.push_back(event.position);
+      moves->push_back(event.position);
   });
   std::optional<PhysicalPosition> frame_offset;
   for (PhysicalPosition target : {PhysicalPosition{100, 150}, PhysicalPosition{-30, 60}}) {
     ASSERT_TRUE(window->set_position(target));
     EXPECT_EQ(window->outer_position(), target) << "read right after the move";
-    ASSERT_TRUE(wait_for([&] { return !moves.empty() && moves.back() == target; }))
+    ASSERT_TRUE(wait_for([&] { return !moves->empty() && moves->back() == target; }))
         << "no moved event to " << target.x << "," << target.y;
     EXPECT_EQ(window->outer_position(), target) << "read after the window manager moved it";
     // Independently of GTK: the X server's inner corner sits at a fixed offset (the frame's
@@ -124,17 +126,36 @@ TEST_F(WindowTest, HiddenWindowLeavesTheScreenKeepsItsPageAndComesBackInPlace) {
             "page:kept");
 }
 
+TEST_F(WindowTest, FocusedWindowComesToTheFrontWithTheInputFocus) {
+  auto second = LayerApp::get().open("second", service_url("/layer/plain.html"));
+  ASSERT_TRUE(second);
+  auto second_id = window_id_by_title(LayerApp::get().last_window_title);
+  ASSERT_TRUE(second_id);
+  ASSERT_TRUE(wait_for([&] { return active_window_id() == second_id; }))
+      << "the newer window never got the focus";
+
+  auto focus_changes = std::make_shared<std::vector<bool>>();
+  window->add_event_handler([focus_changes](const WindowEvent& event) {
+    if (event.kind == WindowEventKind::focus_changed)
+      focus_changes->push_back(event.focused);
+  });
+  ASSERT_TRUE(window->set_focus());
+  EXPECT_TRUE(wait_for([&] { return active_window_id() == x_id; }));
+  EXPECT_TRUE(wait_for([&] { return !focus_changes->empty() && focus_changes->back(); }));
+}
+
 TEST_F(WindowTest, CloseRequestThatAListenerKeepsOpenLeavesTheWindow) {
   auto& app = LayerApp::get();
   app.app_events.clear();
-  std::vector<WindowEventKind> own_events;
-  window->add_event_handler([&](const WindowEvent& event) { own_events.push_back(event.kind); });
+  auto own_events = std::make_shared<std::vector<WindowEventKind>>();
+  window->add_event_handler(
+      [own_events](const WindowEvent& event) { own_events->push_back(event.kind); });
 
   ASSERT_TRUE(request_close(x_id));
   ASSERT_TRUE(wait_for([&] {
     return std::ranges::count(app.app_events, WindowEventKind::close_requested) == 1;
   })) << "the close request never reached the application's listener";
-  EXPECT_EQ(std::ranges::count(own_events, WindowEventKind::close_requested), 1);
+  EXPECT_EQ(std::ranges::count(*own_events, WindowEventKind::close_requested), 1);
   EXPECT_TRUE(is_viewable(x_id));
   EXPECT_EQ(app.app().window_get("main"), window);
 

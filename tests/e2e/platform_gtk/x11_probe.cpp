@@ -68,6 +68,14 @@ std::optional<platform::WorkArea> root_work_area() {
   };
 }
 
+std::optional<std::string> active_window_id() {
+  std::istringstream ids(run({"xdotool", "getactivewindow"}));
+  std::string id;
+  if (ids >> id)
+    return id;
+  return std::nullopt;
+}
+
 bool request_close(const std::string& window_id) {
   // xdotool's windowclose would destroy the window outright. The window manager's close (its
   // frame's close button) is asked for with _NET_CLOSE_WINDOW and reaches the client as

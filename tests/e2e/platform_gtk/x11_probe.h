@@ -18,6 +18,8 @@ std::optional<platform::PhysicalPosition> client_origin(const std::string& windo
 bool is_viewable(const std::string& window_id);
 // The root window's _NET_WORKAREA for the first desktop.
 std::optional<platform::WorkArea> root_work_area();
+// The window that has the input focus, as the window manager announces it.
+std::optional<std::string> active_window_id();
 // Asks the window manager to close the window, as its close button does.
 bool request_close(const std::string& window_id);
 
