@@ -257,6 +257,26 @@ class Services:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait(timeout=STOP_GRACE_SECONDS)
 
+    def end_every_other_process(self):
+        """Kills what is left of the command (web processes, handlers it started) and reaps
+        it, so that nothing writes into the run's folder any more. Only as the PID
+        namespace's first process, where kill(-1) reaches the namespace and nothing else."""
+        if os.getpid() != 1:
+            return
+        try:
+            os.kill(-1, signal.SIGKILL)
+        except ProcessLookupError:
+            return
+        deadline = time.monotonic() + STOP_GRACE_SECONDS
+        while time.monotonic() < deadline:
+            try:
+                pid, _ = os.waitpid(-1, os.WNOHANG)
+            except ChildProcessError:
+                return
+            if pid == 0:
+                time.sleep(POLL_INTERVAL_SECONDS)
+        self.note("some processes did not end in time")
+
     def print_service_logs(self, lines=25):
         for name, _, log_path in self.services:
             try:

@@ -59,6 +59,13 @@ class SandboxRunTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(processes_with(duration), [])
 
+    def test_temporary_folder_goes_even_while_a_leftover_writes_into_it(self):
+        writer = 'setsid sh -c "while :; do touch $HOME/file.$$.$(date +%N); done" & exit 0'
+        result = sandbox("sh", "-c", writer)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        state_dir = re.search(r"state (/var/tmp/\S+)\)", result.stderr).group(1)
+        self.assertFalse(os.path.exists(state_dir), state_dir)
+
     def test_killing_the_runner_ends_everything_in_it(self):
         duration = unique_sleep()
         runner = subprocess.Popen([SANDBOX_RUN, "--", "sleep", duration],
