@@ -57,13 +57,14 @@ Result<NativeThreadHandle> start_native_thread(const std::string& name, std::siz
 
   auto launch =
       std::make_unique<Launch>(Launch{name.substr(0, MAX_THREAD_NAME_BYTES), std::move(body)});
-  NativeThreadHandle thread(new NativeThread);
-  if (int code = pthread_create(&thread->handle, &attributes, &run_launch, launch.get());
-      code != 0) {
+  pthread_t handle{};
+  if (int code = pthread_create(&handle, &attributes, &run_launch, launch.get()); code != 0) {
+    // No handle is made for a thread that does not exist: detaching one would pass the
+    // system a thread id it never gave out.
     return std::unexpected(system_error(code));
   }
   (void)launch.release();  // the thread owns it now
-  return thread;
+  return NativeThreadHandle(new NativeThread{.handle = handle});
 }
 
 void join_native_thread(NativeThread& thread) {

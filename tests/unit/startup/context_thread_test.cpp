@@ -63,6 +63,19 @@ TEST(ContextThread, AStackTheSystemRefusesGivesTheSystemsError) {
   EXPECT_FALSE(ran);
 }
 
+// A stack larger than the address space passes the attribute check and makes the creation
+// itself fail, as a system out of threads or memory does.
+TEST(ContextThread, AThreadTheSystemCannotCreateGivesTheSystemsError) {
+  bool ran = false;
+  auto thread = platform::thread_spawn_with_stack<int>("huge", std::size_t{1} << 50, [&] {
+    ran = true;
+    return platform::Result<int>(1);
+  });
+  ASSERT_FALSE(thread.has_value());
+  EXPECT_EQ(thread.error().message, "Resource temporarily unavailable");
+  EXPECT_FALSE(ran);
+}
+
 TEST(ContextThread, BodysFailureIsTheJoinedResult) {
   auto thread = platform::thread_spawn_with_stack<int>(
       "failing", 1024 * 1024, [] { return platform::Result<int>(platform::fail("broken")); });
