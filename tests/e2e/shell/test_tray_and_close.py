@@ -2,6 +2,7 @@
 """Closing only hides the window; the tray icon brings it back, 로그아웃 reloads the start page
 and 종료 ends the client with exit code 0."""
 
+import time
 import urllib.parse
 
 import e2e
@@ -55,13 +56,24 @@ class TrayAndCloseTest(e2e.TestCase):
         item.click_menu_item("종료")
         self.assertEqual(client.wait_exit(timeout=10), 0)
 
-    def test_quit_ends_a_shown_window_with_exit_code_zero(self):
+    def test_quit_ends_a_shown_window_with_exit_code_zero_and_writes_the_settings(self):
+        # Watching starts before the client does; removing the old file is no write.
+        writes = e2e.FileWrites(e2e.settings_path())
+        self.addCleanup(writes.stop)
         client, window, item = start(self)
         wait_shown(window)
+        # The placement's move is saved first; once that has settled, the only write left is
+        # the one the store makes when the event loop ends.
+        writes.wait_for(1)
+        quiet = e2e.wait_until(lambda: time.monotonic() - writes.times()[-1] > 1.0 and
+                               writes.count(), 10, "a quiet second after the last write")
 
         item.click_menu_item("종료")
 
         self.assertEqual(client.wait_exit(timeout=10), 0)
+        writes.wait_for(quiet + 1)
+        self.assertEqual(writes.count(), quiet + 1)
+        self.assertEqual(e2e.read_settings()["w"], 380)
 
 
 if __name__ == "__main__":
