@@ -3,7 +3,10 @@
 // client's start-up time and memory, so it must do nothing that a minimal embedder would not.
 //
 //   bench_bare_webview [--size=WxH] [--cache-model=viewer|browser|document-browser]
-//                      [--compositing=never|on-demand|always] URL
+//                      [--setting=NAME=VALUE]... URL
+//
+// --setting sets a property of the web view's WebKitSettings by its name, e.g.
+// --setting=hardware-acceleration-policy=never or --setting=enable-webgl=false.
 //
 // Prints "load-finished <CLOCK_MONOTONIC seconds>" on stdout when the first load finishes.
 
@@ -16,6 +19,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,7 +28,7 @@ struct Options {
   int width = 380;
   int height = 700;
   std::optional<WebKitCacheModel> cache_model;
-  std::optional<WebKitHardwareAccelerationPolicy> compositing;
+  std::vector<std::pair<std::string, std::string>> settings;
   std::string url;
 };
 
@@ -43,14 +48,33 @@ std::optional<WebKitCacheModel> cache_model_named(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<WebKitHardwareAccelerationPolicy> compositing_named(std::string_view name) {
-  if (name == "never")
-    return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
-  if (name == "always")
-    return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
-  if (name == "on-demand")
-    return WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
-  return std::nullopt;
+// Converts the text to the property's own type; false when the property or the value is unknown.
+bool set_setting(WebKitSettings* settings, const std::string& name, const std::string& text) {
+  GParamSpec* property = g_object_class_find_property(G_OBJECT_GET_CLASS(settings), name.c_str());
+  if (!property)
+    return false;
+  const GType type = G_PARAM_SPEC_VALUE_TYPE(property);
+  g_auto(GValue) value = G_VALUE_INIT;
+  g_value_init(&value, type);
+  if (type == G_TYPE_BOOLEAN) {
+    if (text != "true" && text != "false")
+      return false;
+    g_value_set_boolean(&value, text == "true");
+  } else if (G_TYPE_IS_ENUM(type)) {
+    g_autoptr(GEnumClass) enum_class = static_cast<GEnumClass*>(g_type_class_ref(type));
+    const GEnumValue* named = g_enum_get_value_by_nick(enum_class, text.c_str());
+    if (!named)
+      return false;
+    g_value_set_enum(&value, named->value);
+  } else if (type == G_TYPE_UINT) {
+    g_value_set_uint(&value, static_cast<guint>(std::strtoul(text.c_str(), nullptr, 10)));
+  } else if (type == G_TYPE_STRING) {
+    g_value_set_string(&value, text.c_str());
+  } else {
+    return false;
+  }
+  g_object_set_property(G_OBJECT(settings), name.c_str(), &value);
+  return true;
 }
 
 bool parse_size(std::string_view text, Options& options) {
@@ -72,9 +96,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
     } else if (argument.starts_with("--cache-model=")) {
       options.cache_model = cache_model_named(argument.substr(14));
       valid = options.cache_model.has_value();
-    } else if (argument.starts_with("--compositing=")) {
-      options.compositing = compositing_named(argument.substr(14));
-      valid = options.compositing.has_value();
+    } else if (argument.starts_with("--setting=")) {
+      const auto assignment = argument.substr(10);
+      const auto equals = assignment.find('=');
+      valid = equals != std::string_view::npos;
+      if (valid)
+        options.settings.emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
     } else if (!argument.starts_with("--") && options.url.empty()) {
       options.url = argument;
     } else {
@@ -124,9 +151,13 @@ int main(int argc, char** argv) {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   GtkWidget* view = webkit_web_view_new();
-  if (options->compositing) {
-    webkit_settings_set_hardware_acceleration_policy(
-        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), *options->compositing);
+  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+  for (const auto& [name, value] : options->settings) {
+    if (!set_setting(settings, name, value)) {
+      std::fprintf(stderr, "bench_bare_webview: cannot set %s to %s\n", name.c_str(),
+                   value.c_str());
+      return 2;
+    }
   }
   bool first_load_seen = false;
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &first_load_seen);
