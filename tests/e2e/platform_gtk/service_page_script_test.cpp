@@ -54,7 +54,11 @@ class ServicePageScriptTest : public testing::Test {
     std::string prefix = "r" + std::to_string(++evaluations) + ":";
     std::string title = LayerApp::get().eval_until_title(
         *window, "document.title = '" + prefix + "' + (" + script + ")", prefix);
-    return title.empty() ? "(no answer)" : "r:" + title.substr(prefix.size());
+    if (title.empty()) {
+      return "(no answer; the page's title is \"" + window->page_title() + "\", " +
+             (window->page_loaded() ? "loaded" : "loading") + ")";
+    }
+    return "r:" + title.substr(prefix.size());
   }
 
   int evaluations = 0;
