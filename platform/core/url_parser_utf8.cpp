@@ -6,52 +6,47 @@ namespace {
 
 constexpr char32_t replacement_character = 0xFFFD;
 
-bool is_continuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
 }  // namespace
 
 std::u32string utf8_decode(std::string_view bytes) {
+  // The Encoding Standard's decoder: a byte outside the range that the sequence allows at
+  // its place ends the sequence with one U+FFFD and is read again on its own.
   std::u32string out;
   out.reserve(bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const auto lead = static_cast<unsigned char>(bytes[i++]);
     if (lead < 0x80) {
       out.push_back(lead);
-      ++i;
       continue;
     }
-    std::size_t length = 0;
+    std::size_t needed = 0;
     char32_t code_point = 0;
-    char32_t lowest = 0;
+    unsigned char lower = 0x80;
+    unsigned char upper = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, code_point = lead & 0x1F, lowest = 0x80;
+      needed = 1, code_point = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, code_point = lead & 0x0F, lowest = 0x800;
+      needed = 2, code_point = lead & 0x0F;
+      lower = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+      upper = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, code_point = lead & 0x07, lowest = 0x10000;
+      needed = 3, code_point = lead & 0x07;
+      lower = lead == 0xF0 ? 0x90 : 0x80;  // no overlong forms
+      upper = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
     } else {
       out.push_back(replacement_character);
-      ++i;
       continue;
     }
-    std::size_t taken = 1;
-    while (taken < length && i + taken < bytes.size() &&
-           is_continuation(static_cast<unsigned char>(bytes[i + taken]))) {
-      code_point = (code_point << 6) | (static_cast<unsigned char>(bytes[i + taken]) & 0x3F);
-      ++taken;
+    for (; needed > 0 && i < bytes.size(); --needed, ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte < lower || byte > upper)
+        break;
+      code_point = (code_point << 6) | (byte & 0x3F);
+      lower = 0x80;
+      upper = 0xBF;
     }
-    if (taken < length || code_point < lowest || code_point > 0x10FFFF ||
-        (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-      // One replacement per maximal bad subpart; a lone lead byte or a cut sequence.
-      out.push_back(replacement_character);
-      i += taken;
-      continue;
-    }
-    out.push_back(code_point);
-    i += taken;
+    out.push_back(needed == 0 ? code_point : replacement_character);
   }
   return out;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "url_parser_utf8.h"
+
 namespace {
 
 using platform::detail::url_parse;
@@ -83,6 +85,33 @@ TEST(UrlParser, AgreesWithTheUrlStandard) {
                                                c.port,   c.pathname, c.query,    c.fragment};
     EXPECT_EQ(got, expected) << c.input;
   }
+}
+
+TEST(UrlParser, DecodesMalformedUtf8AsTheEncodingStandardDoes) {
+  // A byte that cannot continue the sequence ends it with one U+FFFD and is read on its own;
+  // overlong forms, surrogates and values past U+10FFFF are cut at their second byte.
+  constexpr char32_t bad = 0xFFFD;
+  const std::vector<std::pair<std::string, std::u32string>> cases = {
+      {"\xC3\xA4", U"\u00E4"},
+      {"\xF0\x9F\x98\x80", U"\U0001F600"},
+      {"\xE0\x80\x41", {bad, bad, U'A'}},
+      {"\xC0\xAF", {bad, bad}},
+      {"\xED\xA0\x80", {bad, bad, bad}},
+      {"\xF4\x90\x80\x80", {bad, bad, bad, bad}},
+      {"\xF0\x9F\x98\x41", {bad, U'A'}},
+      {"\xE2\x82", {bad}},
+      {"\x80\xBF", {bad, bad}},
+      {"\xFF\x41", {bad, U'A'}},
+  };
+  for (const auto& [bytes, code_points] : cases) {
+    EXPECT_EQ(platform::detail::utf8_decode(bytes), code_points) << testing::PrintToString(bytes);
+  }
+  // What the path receives: one encoded U+FFFD per malformed piece.
+  const auto url = url_parse(
+      "https://example.com/\xE0\x80"
+      "A");
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->pathname(), "/%EF%BF%BD%EF%BF%BDA");
 }
 
 }  // namespace
