@@ -108,16 +108,6 @@ Result<UrlPatternInit> process_pattern_init(const UrlPatternInit& init) {
   return result;
 }
 
-std::optional<std::uint16_t> numeric_port(std::string_view port) {
-  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != port.npos) {
-    return std::nullopt;
-  }
-  const unsigned long value = std::stoul(std::string(port));
-  if (value > 65535)
-    return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
-
 bool is_ipv6_hostname_pattern(std::u32string_view hostname) {
   if (hostname.size() < 2)
     return false;
@@ -168,9 +158,10 @@ Result<UrlPattern> UrlPattern::create(const UrlPatternInit& init, IgnoreCase ign
     if (!*component)
       *component = "*";
   }
-  // A special scheme's default port is the same as no port, as in the URLs it is tested on.
+  // A special scheme's default port, written as the scheme's own number, is the same as no
+  // port, as in the URLs it is tested on.
   const auto default_port = detail::default_port(*processed->protocol);
-  if (default_port && default_port == numeric_port(*processed->port)) {
+  if (default_port && *processed->port == std::to_string(*default_port)) {
     processed->port = "";
   }
 
@@ -198,10 +189,7 @@ Result<UrlPattern> UrlPattern::create(const UrlPatternInit& init, IgnoreCase ign
                           hostname_options);
   if (!hostname)
     return std::unexpected(hostname.error());
-  auto port = compile(
-      "port", decoded(processed->port),
-      [](std::u32string_view value) { return detail::canonicalize_port(value, std::nullopt); },
-      default_options);
+  auto port = compile("port", decoded(processed->port), detail::canonicalize_port, default_options);
   if (!port)
     return std::unexpected(port.error());
   Result<detail::Component> pathname = std::unexpected(Error{});

@@ -21,12 +21,26 @@ std::u32string encoded(std::u32string_view value, EncodeSet set) {
   return utf8_decode(percent_encode(value, set));
 }
 
+// The URL parser drops every ASCII tab and newline before it reads anything, so fixed text
+// that it canonicalises does the same.
+std::u32string without_tabs_and_newlines(std::u32string_view value) {
+  std::u32string out(value);
+  std::erase_if(out, [](char32_t c) { return c == U'\t' || c == U'\n' || c == U'\r'; });
+  return out;
+}
+
 }  // namespace
 
-std::optional<std::u32string> canonicalize_protocol(std::u32string_view value) {
-  if (value.empty())
+std::optional<std::u32string> canonicalize_protocol(std::u32string_view raw) {
+  if (raw.empty())
     return std::u32string();
-  if (!is_ascii_alpha(value[0]))
+  // Read as the scheme of a whole address, whose leading controls and spaces are trimmed.
+  std::u32string value = without_tabs_and_newlines(raw);
+  std::size_t start = 0;
+  while (start < value.size() && value[start] <= U' ')
+    ++start;
+  value.erase(0, start);
+  if (value.empty() || !is_ascii_alpha(value[0]))
     return std::nullopt;
   std::u32string out;
   for (char32_t c : value) {
@@ -46,9 +60,10 @@ std::optional<std::u32string> canonicalize_password(std::u32string_view value) {
   return encoded(value, EncodeSet::userinfo);
 }
 
-std::optional<std::u32string> canonicalize_hostname(std::u32string_view value) {
-  if (value.empty())
+std::optional<std::u32string> canonicalize_hostname(std::u32string_view raw) {
+  if (raw.empty())
     return std::u32string();
+  const std::u32string value = without_tabs_and_newlines(raw);
   // The hostname setter's reading: the host ends at the first character that ends an
   // authority; a port separator is an error there.
   std::size_t end = 0;
@@ -77,10 +92,12 @@ std::optional<std::u32string> canonicalize_ipv6_hostname(std::u32string_view val
   return out;
 }
 
-std::optional<std::u32string> canonicalize_port(std::u32string_view value,
-                                                std::optional<std::u32string_view> protocol) {
-  if (value.empty())
+std::optional<std::u32string> canonicalize_port(std::u32string_view raw) {
+  if (raw.empty())
     return std::u32string();
+  const std::u32string value = without_tabs_and_newlines(raw);
+  if (value.empty())
+    return std::nullopt;
   std::uint32_t port = 0;
   for (char32_t c : value) {
     if (!is_ascii_digit(c))
@@ -89,8 +106,6 @@ std::optional<std::u32string> canonicalize_port(std::u32string_view value,
     if (port > 65535)
       return std::nullopt;
   }
-  if (protocol && default_port(utf8_encode(*protocol)) == port)
-    return std::u32string();
   return utf8_decode(std::to_string(port));
 }
 
@@ -109,15 +124,18 @@ std::optional<std::u32string> canonicalize_pathname(std::u32string_view value) {
 }
 
 std::optional<std::u32string> canonicalize_opaque_pathname(std::u32string_view value) {
-  return encoded(value, EncodeSet::c0_control);
+  // In an opaque path a '?' or '#' starts the query or fragment, which are not the path's.
+  std::u32string path = without_tabs_and_newlines(value);
+  path.erase(std::min(path.find_first_of(U"?#"), path.size()));
+  return encoded(path, EncodeSet::c0_control);
 }
 
 std::optional<std::u32string> canonicalize_search(std::u32string_view value) {
-  return encoded(value, EncodeSet::special_query);
+  return encoded(without_tabs_and_newlines(value), EncodeSet::special_query);
 }
 
 std::optional<std::u32string> canonicalize_hash(std::u32string_view value) {
-  return encoded(value, EncodeSet::fragment);
+  return encoded(without_tabs_and_newlines(value), EncodeSet::fragment);
 }
 
 }  // namespace platform::detail

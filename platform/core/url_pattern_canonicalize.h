@@ -13,8 +13,7 @@ std::optional<std::u32string> canonicalize_username(std::u32string_view value);
 std::optional<std::u32string> canonicalize_password(std::u32string_view value);
 std::optional<std::u32string> canonicalize_hostname(std::u32string_view value);
 std::optional<std::u32string> canonicalize_ipv6_hostname(std::u32string_view value);
-std::optional<std::u32string> canonicalize_port(std::u32string_view value,
-                                                std::optional<std::u32string_view> protocol);
+std::optional<std::u32string> canonicalize_port(std::u32string_view value);
 std::optional<std::u32string> canonicalize_pathname(std::u32string_view value);
 std::optional<std::u32string> canonicalize_opaque_pathname(std::u32string_view value);
 std::optional<std::u32string> canonicalize_search(std::u32string_view value);

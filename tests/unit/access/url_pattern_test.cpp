@@ -145,6 +145,9 @@ TEST(UrlPattern, ComponentsReadBackAsTheStandardWritesThem) {
        {"http{s}?", "*", "*", "{*.}?example.com", "", "/*", "*", "*"}},
       {"https://EXAMPLE.com:443/a/../b", {"https", "*", "*", "example.com", "", "/b", "*", "*"}},
       {"https://example.com#foo", {"https", "*", "*", "example.com", "", "/", "", "foo"}},
+      // Fixed text is read as the URL parser reads it, which drops tabs and newlines.
+      {"https://exa\nmple.com:8\t0/a\tb?c\td#e\rf",
+       {"https", "*", "*", "example.com", "80", "/ab", "cd", "ef"}},
   };
   for (const auto& c : cases) {
     const auto p = UrlPattern::parse(c.pattern);
@@ -197,9 +200,27 @@ TEST(UrlPattern, OnlyASchemesOwnDefaultPortIsDropped) {
   EXPECT_EQ(UrlPattern::create(https)->port(), "");
   https.port = "80";
   EXPECT_EQ(UrlPattern::create(https)->port(), "80");
+  // Only the default port as the scheme writes it: "0443" is the port 443 spelled out.
+  https.port = "0443";
+  const auto spelled_out = UrlPattern::create(https);
+  ASSERT_TRUE(spelled_out);
+  EXPECT_EQ(spelled_out->port(), "443");
+  EXPECT_FALSE(spelled_out->test("https://example.com/"));
   platform::UrlPatternInit file;
   file.protocol = "file";
   EXPECT_EQ(UrlPattern::create(file)->port(), "*");
+}
+
+TEST(UrlPattern, AnOpaquePathEndsWhereItsQueryOrFragmentWouldBegin) {
+  platform::UrlPatternInit init;
+  init.protocol = "data";
+  for (const char* pathname : {"text\\?x", "text\\#x"}) {
+    init.pathname = pathname;
+    const auto pattern = UrlPattern::create(init);
+    ASSERT_TRUE(pattern) << pathname;
+    EXPECT_EQ(pattern->pathname(), "text") << pathname;
+    EXPECT_TRUE(pattern->test("data:text")) << pathname;
+  }
 }
 
 TEST(UrlPattern, IgnoreCaseAppliesToPathQueryAndFragment) {
