@@ -31,25 +31,24 @@ bool entry_matches(const ResolvedCommand& entry, const CallOrigin& origin) {
           any_glob_matches(entry.windows, origin.window_label));
 }
 
-// "plugin:opener|open_url" -> "opener"; an application command has no service.
-std::optional<std::string_view> service_of(std::string_view command_key) {
-  if (!command_key.starts_with(service_key_prefix)) {
-    return std::nullopt;
-  }
+// Every "plugin:" key is a service's, even one without a command part: the shell routes such
+// keys to the services, so they must never pass as unchecked application commands.
+bool is_service_key(std::string_view command_key) {
+  return command_key.starts_with(service_key_prefix);
+}
+
+// "plugin:opener|open_url" -> "opener".
+std::string_view service_of(std::string_view command_key) {
   command_key.remove_prefix(service_key_prefix.size());
-  const auto bar = command_key.find('|');
-  if (bar == std::string_view::npos) {
-    return std::nullopt;
-  }
-  return command_key.substr(0, bar);
+  return command_key.substr(0, command_key.find('|'));
 }
 
 }  // namespace
 
 std::optional<Admission> AccessAuthority::check(std::string_view command_key,
                                                 const CallOrigin& origin) const {
-  const auto service = service_of(command_key);
-  if (!service && !grant_.has_app_manifest) {
+  const bool service_command = is_service_key(command_key);
+  if (!service_command && !grant_.has_app_manifest) {
     return Admission{};
   }
 
@@ -81,8 +80,8 @@ std::optional<Admission> AccessAuthority::check(std::string_view command_key,
       }
     }
   }
-  if (admission && service) {
-    if (const auto scope = grant_.service_scopes.find(std::string(*service));
+  if (admission && service_command) {
+    if (const auto scope = grant_.service_scopes.find(std::string(service_of(command_key)));
         scope != grant_.service_scopes.end()) {
       admission->scopes.push_back(scope->second);
     }

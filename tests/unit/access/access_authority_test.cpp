@@ -83,7 +83,11 @@ TEST(AccessAuthority, ApplicationCommandsGoUncheckedOnlyWithoutAnAppManifest) {
   open_grant.has_app_manifest = false;
   const AccessAuthority unchecked(std::move(open_grant));
   EXPECT_TRUE(unchecked.check("sync", CallOrigin{"any", "any", "https://anywhere.example/"}));
-  EXPECT_FALSE(unchecked.check("plugin:window|title", CallOrigin{"main", "main", page}));
+  // Every "plugin:" key goes to a service, so none of them passes unchecked, well formed or
+  // not.
+  for (const char* key : {"plugin:window|title", "plugin:window", "plugin:", "plugin:|x"}) {
+    EXPECT_FALSE(unchecked.check(key, CallOrigin{"main", "main", page})) << key;
+  }
 
   ResolvedGrant closed_grant;
   closed_grant.has_app_manifest = true;
