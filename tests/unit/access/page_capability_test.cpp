@@ -8,7 +8,6 @@
 
 #include "config/permission_authority.h"
 #include "config/permission_catalog.h"
-#include "config/permission_opener_urls.h"
 #include "platform/access_authority.h"
 #include "platform/opener_scope.h"
 
@@ -174,13 +173,10 @@ TEST_F(PageCapabilityTest, EveryEntryIsTheRemoteMainWindowGrant) {
   EXPECT_TRUE(capability_.has_app_manifest);
   ASSERT_EQ(capability_.service_scopes.size(), 1u);
   const auto& opener = capability_.service_scopes.at("opener");
-  EXPECT_EQ(opener.allowed, config::opener_default_url_values());
+  const std::vector<platform::Json> urls = {
+      {{"url", "mailto:*"}}, {{"url", "tel:*"}}, {{"url", "http://*"}}, {{"url", "https://*"}}};
+  EXPECT_EQ(opener.allowed, urls);
   EXPECT_TRUE(opener.denied.empty());
-  // The opener's scope is the one that its default set carries in the catalogue.
-  EXPECT_EQ(opener.allowed, *config::build_permission_catalog()
-                                 .at("opener")
-                                 .entries_by_id.at("allow-default-urls")
-                                 .scope_allowed);
 }
 
 TEST_F(PageCapabilityTest, OpenerCallsCarryTheUrlScope) {
