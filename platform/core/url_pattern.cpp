@@ -260,11 +260,4 @@ const std::string& UrlPattern::hash() const {
   return compiled_->hash.pattern_string;
 }
 
-bool UrlPattern::has_regexp_groups() const {
-  const Compiled& c = *compiled_;
-  return c.protocol.has_regexp_groups || c.username.has_regexp_groups ||
-         c.password.has_regexp_groups || c.hostname.has_regexp_groups || c.port.has_regexp_groups ||
-         c.pathname.has_regexp_groups || c.search.has_regexp_groups || c.hash.has_regexp_groups;
-}
-
 }  // namespace platform

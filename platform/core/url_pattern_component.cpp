@@ -1,7 +1,5 @@
 #include "url_pattern_component.h"
 
-#include <algorithm>
-
 #include "url_parser_utf8.h"
 
 namespace platform::detail {
@@ -21,7 +19,7 @@ std::optional<Component> compile_component(std::u32string_view input,
   const auto parts = parse_pattern_string(input, options, encode);
   if (!parts)
     return std::nullopt;
-  const GeneratedRegexp generated = generate_regexp(*parts, options);
+  const std::u32string source = generate_regexp(*parts, options);
   Component component;
   auto flags = std::regex::ECMAScript;
 #if defined(__GLIBCXX__)
@@ -35,13 +33,11 @@ std::optional<Component> compile_component(std::u32string_view input,
   // std::regex reports a malformed expression (from a regexp group) by throwing; that is a
   // pattern that does not compile, nothing more.
   try {
-    component.regexp = std::regex(utf8_encode(generated.source), flags);
+    component.regexp = std::regex(utf8_encode(source), flags);
   } catch (const std::regex_error&) {
     return std::nullopt;
   }
   component.pattern_string = utf8_encode(generate_pattern_string(*parts, options));
-  component.has_regexp_groups = std::any_of(
-      parts->begin(), parts->end(), [](const Part& part) { return part.type == PartType::regexp; });
   return component;
 }
 

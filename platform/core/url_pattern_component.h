@@ -14,7 +14,6 @@ namespace platform::detail {
 struct Component {
   std::string pattern_string;
   std::regex regexp;
-  bool has_regexp_groups = false;
 
   bool matches(const std::string& value) const;
 };

@@ -223,9 +223,8 @@ std::optional<std::vector<Part>> parse_pattern_string(std::u32string_view input,
   return PatternParser(std::move(*tokens), options, encode).run();
 }
 
-GeneratedRegexp generate_regexp(const std::vector<Part>& parts, const PatternOptions& options) {
-  GeneratedRegexp result{U"^", {}};
-  std::u32string& out = result.source;
+std::u32string generate_regexp(const std::vector<Part>& parts, const PatternOptions& options) {
+  std::u32string out = U"^";
   for (const Part& part : parts) {
     const std::u32string_view modifier = modifier_text(part.modifier);
     if (part.type == PartType::fixed_text) {
@@ -237,7 +236,6 @@ GeneratedRegexp generate_regexp(const std::vector<Part>& parts, const PatternOpt
       }
       continue;
     }
-    result.names.push_back(part.name);
     std::u32string regexp_value = part.value;
     if (part.type == PartType::segment_wildcard) {
       regexp_value = segment_wildcard_for_matching(options);
@@ -269,7 +267,7 @@ GeneratedRegexp generate_regexp(const std::vector<Part>& parts, const PatternOpt
       out += U"?";
   }
   out += U"$";
-  return result;
+  return out;
 }
 
 std::u32string escape_pattern_string(std::u32string_view input) {

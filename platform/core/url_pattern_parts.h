@@ -36,11 +36,8 @@ std::optional<std::vector<Part>> parse_pattern_string(std::u32string_view input,
                                                       const PatternOptions& options,
                                                       const EncodingCallback& encode);
 
-struct GeneratedRegexp {
-  std::u32string source;  // in the grammar of std::regex's ECMAScript dialect
-  std::vector<std::u32string> names;
-};
-GeneratedRegexp generate_regexp(const std::vector<Part>& parts, const PatternOptions& options);
+// In the grammar of std::regex's ECMAScript dialect.
+std::u32string generate_regexp(const std::vector<Part>& parts, const PatternOptions& options);
 
 std::u32string generate_pattern_string(const std::vector<Part>& parts,
                                        const PatternOptions& options);

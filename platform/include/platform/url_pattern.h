@@ -53,7 +53,6 @@ class UrlPattern {
   const std::string& pathname() const;
   const std::string& search() const;
   const std::string& hash() const;
-  bool has_regexp_groups() const;
 
   struct Compiled;
 
