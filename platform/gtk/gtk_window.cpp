@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "net_wm_state.h"
+
 namespace platform::gtk {
 namespace {
 
@@ -96,7 +98,7 @@ void GtkWindow::build(const WindowOptions& options, const WebViewSetup& setup,
   g_signal_connect(toplevel, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(toplevel, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(toplevel, "configure-event", G_CALLBACK(on_configure), this);
-  g_signal_connect(toplevel, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(toplevel, "realize", G_CALLBACK(on_realize), this);
   g_signal_connect(toplevel, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(toplevel, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(toplevel, "notify::scale-factor", G_CALLBACK(on_scale_factor), this);
@@ -368,6 +370,7 @@ Result<void> GtkWindow::minimize() {
 Result<void> GtkWindow::set_always_on_top(bool on) {
   return request([on](GtkWindow& self) -> Result<void> {
     self.always_on_top_ = on;
+    self.above_request_pending_ = true;
     gtk_window_set_keep_above(self.window_, on);
     return {};
   });
@@ -459,15 +462,26 @@ gboolean GtkWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer 
   return FALSE;
 }
 
-gboolean GtkWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-  auto& self = *static_cast<GtkWindow*>(data);
-  // The window manager drops its state of a window that is not on screen; only what it reports
-  // for a shown window changes what was asked for (the user may toggle it in the frame's menu).
-  bool withdrawn = (event->new_window_state & GDK_WINDOW_STATE_WITHDRAWN) != 0;
-  if ((event->changed_mask & GDK_WINDOW_STATE_ABOVE) && !withdrawn) {
-    self.always_on_top_ = (event->new_window_state & GDK_WINDOW_STATE_ABOVE) != 0;
+void GtkWindow::on_realize(GtkWidget* widget, gpointer data) {
+  std::weak_ptr<GtkWindow> weak = static_cast<GtkWindow*>(data)->weak_from_this();
+  watch_net_wm_state(gtk_widget_get_window(widget), [weak] {
+    if (auto self = weak.lock())
+      self->take_above_from_window_manager();
+  });
+}
+
+void GtkWindow::take_above_from_window_manager() {
+  if (!window_ || !gtk_widget_get_mapped(GTK_WIDGET(window_)))
+    return;
+  auto above = net_wm_state_above(gtk_widget_get_window(GTK_WIDGET(window_)));
+  if (!above)
+    return;
+  if (above_request_pending_) {
+    if (*above != always_on_top_)
+      return;
+    above_request_pending_ = false;
   }
-  return FALSE;
+  always_on_top_ = *above;
 }
 
 gboolean GtkWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {

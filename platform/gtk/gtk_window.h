@@ -96,7 +96,8 @@ class GtkWindow final : public Window, public std::enable_shared_from_this<GtkWi
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
-  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static void on_realize(GtkWidget*, gpointer self);
+  void take_above_from_window_manager();
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static void on_scale_factor(GObject*, GParamSpec*, gpointer self);
@@ -110,7 +111,10 @@ class GtkWindow final : public Window, public std::enable_shared_from_this<GtkWi
   ::GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<PageBridge> bridge_;
+  // What was asked for, until the window manager says otherwise (the user may change it in
+  // the frame's menu); while a request of ours is on its way, the manager's older word waits.
   bool always_on_top_ = false;
+  bool above_request_pending_ = false;
   std::optional<PhysicalPosition> last_position_;
   std::optional<PhysicalSize> last_inner_size_;
   // A move that the window manager has not carried out yet: until it has, the window reports

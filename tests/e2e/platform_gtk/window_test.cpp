@@ -181,6 +181,37 @@ TEST_F(WindowTest, AlwaysOnTopIsWhatTheWindowManagerShows) {
   EXPECT_EQ(window->is_always_on_top(), false);
 }
 
+TEST_F(WindowTest, AlwaysOnTopFollowsTheWindowManagerWhenItChangesItItself) {
+  ASSERT_TRUE(request_above(x_id, true));
+  ASSERT_TRUE(wait_for([&] {
+    return net_wm_state(x_id).find("_NET_WM_STATE_ABOVE") != std::string::npos;
+  })) << "the window manager did not put the window above: "
+      << net_wm_state(x_id);
+  EXPECT_TRUE(wait_for([&] { return window->is_always_on_top() == true; }));
+  ASSERT_TRUE(request_above(x_id, false));
+  EXPECT_TRUE(wait_for([&] { return window->is_always_on_top() == false; }));
+}
+
+TEST_F(WindowTest, InnerAreaNeverGetsSmallerThanItsMinimum) {
+  auto sizes = std::make_shared<std::vector<platform::PhysicalSize>>();
+  window->add_event_handler([sizes](const WindowEvent& event) {
+    if (event.kind == WindowEventKind::resized)
+      sizes->push_back(event.size);
+  });
+  request_inner_size(x_id, 200, 300);
+  // A size the minimum allows, asked for afterwards: once it has arrived, the small one has
+  // had its turn.
+  request_inner_size(x_id, 500, 800);
+  ASSERT_TRUE(wait_for([&] {
+    return window->inner_size() == platform::PhysicalSize{500, 800};
+  })) << "the allowed size never arrived";
+  for (const auto& size : *sizes) {
+    EXPECT_GE(size.width, 380u);
+    EXPECT_GE(size.height, 700u);
+  }
+  EXPECT_FALSE(sizes->empty()) << "no resized event";
+}
+
 TEST_F(WindowTest, MaximiseMinimiseAndBackAreReadFromTheWindowState) {
   ASSERT_TRUE(window->maximize());
   EXPECT_TRUE(wait_for([&] { return window->is_maximized() == true; }));

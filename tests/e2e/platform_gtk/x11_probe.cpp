@@ -76,6 +76,26 @@ std::optional<std::string> active_window_id() {
   return std::nullopt;
 }
 
+bool request_above(const std::string& window_id, bool on) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = static_cast<Window>(std::stoul(window_id));
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_ABOVE", False));
+  event.xclient.data.l[3] = 2;  // from a pager or similar tool
+  Status sent = XSendEvent(display, DefaultRootWindow(display), False,
+                           SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+  return sent != 0;
+}
+
+void request_inner_size(const std::string& window_id, int width, int height) {
+  run({"xdotool", "windowsize", window_id, std::to_string(width), std::to_string(height)});
+}
+
 bool request_close(const std::string& window_id) {
   // xdotool's windowclose would destroy the window outright. The window manager's close (its
   // frame's close button) is asked for with _NET_CLOSE_WINDOW and reaches the client as

@@ -20,6 +20,11 @@ bool is_viewable(const std::string& window_id);
 std::optional<platform::WorkArea> root_work_area();
 // The window that has the input focus, as the window manager announces it.
 std::optional<std::string> active_window_id();
+// Asks the window manager to put the window above others or take it off, as its frame's menu
+// does, without the application's doing.
+bool request_above(const std::string& window_id, bool on);
+// Asks the X server to resize the window's inner area, as a user's drag of the frame does.
+void request_inner_size(const std::string& window_id, int width, int height);
 // Asks the window manager to close the window, as its close button does.
 bool request_close(const std::string& window_id);
 
