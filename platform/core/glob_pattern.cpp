@@ -18,7 +18,7 @@ std::size_t read_set(std::u32string_view pattern, std::size_t i, GlobPattern::To
   while (i < pattern.size()) {
     const char32_t c = pattern[i];
     if (c == U']' && !first) {
-      return token.ranges.empty() ? std::u32string_view::npos : i + 1;
+      return i + 1;
     }
     first = false;
     if (i + 2 < pattern.size() && pattern[i + 1] == U'-' && pattern[i + 2] != U']') {

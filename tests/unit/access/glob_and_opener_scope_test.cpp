@@ -15,13 +15,15 @@ TEST(GlobPattern, MatchesWholeLabels) {
     const char* text;
     bool matches;
   };
+  // A ']' right after the opening '[' (or "[!") is a member, not the end of the set.
   const std::vector<Case> cases = {
       {"main", "main", true},     {"main", "Main", false},    {"main", "main2", false},
       {"main", "mai", false},     {"main", "", false},        {"*", "", true},
       {"win-*", "win-a/b", true}, {"win-*", "win", false},    {"a*b*c", "axxbyyc", true},
       {"a*b*c", "axxbyy", false}, {"?ain", "main", true},     {"?ain", "ain", false},
       {"[mn]ain", "nain", true},  {"[!m]ain", "main", false}, {"[a-c]x", "bx", true},
-      {"한*", "한글", true},      {"?", "글", true},
+      {"한*", "한글", true},      {"?", "글", true},          {"[]a]", "]", true},
+      {"[!]a]", "b", true},       {"[!]a]", "]", false},
   };
   for (const auto& c : cases) {
     const auto glob = platform::glob_compile(c.pattern);
@@ -30,6 +32,7 @@ TEST(GlobPattern, MatchesWholeLabels) {
   }
   EXPECT_FALSE(platform::glob_compile("[abc"));
   EXPECT_FALSE(platform::glob_compile("[]"));
+  EXPECT_FALSE(platform::glob_compile("[!]"));
   EXPECT_FALSE(platform::glob_compile("[z-a]"));
 }
 
