@@ -135,6 +135,11 @@ struct GetterCase {
   std::vector<std::string> components;  // protocol .. hash
 };
 
+std::vector<std::string> components_of(const UrlPattern& p) {
+  return {p.protocol(), p.username(), p.password(), p.hostname(),
+          p.port(),     p.pathname(), p.search(),   p.hash()};
+}
+
 TEST(UrlPattern, ComponentsReadBackAsTheStandardWritesThem) {
   const std::vector<GetterCase> cases = {
       {"https://example.com/books/:id",
@@ -152,10 +157,7 @@ TEST(UrlPattern, ComponentsReadBackAsTheStandardWritesThem) {
   for (const auto& c : cases) {
     const auto p = UrlPattern::parse(c.pattern);
     ASSERT_TRUE(p) << c.pattern << ": " << p.error().message;
-    const std::vector<std::string> got = {p->protocol(), p->username(), p->password(),
-                                          p->hostname(), p->port(),     p->pathname(),
-                                          p->search(),   p->hash()};
-    EXPECT_EQ(got, c.components) << c.pattern;
+    EXPECT_EQ(components_of(*p), c.components) << c.pattern;
   }
 }
 
@@ -259,6 +261,21 @@ TEST(UrlPatternParse, MissingOrEmptyQueryFragmentAndRootPathMeanAny) {
     ASSERT_TRUE(pages) << c.pattern;
     EXPECT_EQ(pages->source, c.pattern);
     EXPECT_EQ(pages->pattern->test(c.input), c.matches) << c.pattern << " ~ " << c.input;
+  }
+  // Port, user name and password keep the standard's defaults for a constructor string that
+  // names a host: the empty port (the default port only) and wildcards.
+  const std::vector<GetterCase> components = {
+      {"https://www.velmor.example/*",
+       {"https", "*", "*", "www.velmor.example", "", "/*", "*", "*"}},
+      {"https://example.com", {"https", "*", "*", "example.com", "", "*", "*", "*"}},
+      {"https://example.com/?#", {"https", "*", "*", "example.com", "", "*", "*", "*"}},
+      {"https://example.com:8443/app?a=1#top",
+       {"https", "*", "*", "example.com", "8443", "/app", "a=1", "top"}},
+  };
+  for (const auto& c : components) {
+    const auto pages = platform::url_pattern_parse(c.pattern);
+    ASSERT_TRUE(pages) << c.pattern;
+    EXPECT_EQ(components_of(*pages->pattern), c.components) << c.pattern;
   }
   // Without the shell's defaults the standard's own reading keeps "/" a fixed path.
   EXPECT_FALSE(UrlPattern::parse("https://example.com/")->test("https://example.com/x"));
