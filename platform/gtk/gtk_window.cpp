@@ -115,30 +115,31 @@ void GtkWindow::build(const WindowOptions& options, const WebViewSetup& setup,
 // the window; until then the outer size would be the inner size. Callers place a new window by
 // its outer size right after creating it, so creation waits (bounded) for the map.
 void GtkWindow::wait_until_mapped() {
-  auto deadline = std::chrono::steady_clock::now() + map_patience;
-  while (window_ && !gtk_widget_get_mapped(GTK_WIDGET(window_)) &&
-         std::chrono::steady_clock::now() < deadline) {
-    g_main_context_iteration(nullptr, FALSE);
-    if (window_ && !gtk_widget_get_mapped(GTK_WIDGET(window_)))
-      g_usleep(1000);
-  }
-  if (!window_)
-    return;
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (!gdk_window)
-    return;
-  if (!gtk_window_get_decorated(window_))
-    return;
-  // The frame extents arrive as a property right after the map; wait for them as well.
-  GdkRectangle frame{};
-  do {
+  bool timed_out = false;
+  guint deadline = g_timeout_add(
+      std::chrono::duration_cast<std::chrono::milliseconds>(map_patience).count(),
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &timed_out);
+  auto framed = [this] {
+    if (!window_ || !gtk_widget_get_mapped(GTK_WIDGET(window_)))
+      return false;
+    if (!gtk_window_get_decorated(window_))
+      return true;
+    // The frame extents arrive as a property right after the map.
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+    GdkRectangle frame{};
     gdk_window_get_frame_extents(gdk_window, &frame);
-    if (frame.width != gdk_window_get_width(gdk_window))
-      break;
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(1000);
-  } while (std::chrono::steady_clock::now() < deadline);
-  (void)read_outer_position();
+    return frame.width != gdk_window_get_width(gdk_window);
+  };
+  // Each iteration blocks until the X server, the window manager or the deadline has something
+  // for the loop.
+  while (window_ && !framed() && !timed_out)
+    g_main_context_iteration(nullptr, TRUE);
+  if (!timed_out)
+    g_source_remove(deadline);
 }
 
 GtkWindow::~GtkWindow() {
