@@ -226,13 +226,32 @@ TEST(UrlPattern, AnOpaquePathEndsWhereItsQueryOrFragmentWouldBegin) {
 }
 
 TEST(UrlPattern, IgnoreCaseAppliesToPathQueryAndFragment) {
-  platform::UrlPatternInit init;
-  init.pathname = "/Foo";
-  const auto sensitive = UrlPattern::create(init);
-  const auto insensitive = UrlPattern::create(init, platform::IgnoreCase::yes);
-  ASSERT_TRUE(sensitive && insensitive);
-  EXPECT_FALSE(sensitive->test("https://example.com/foo"));
-  EXPECT_TRUE(insensitive->test("https://example.com/foo"));
+  struct Case {
+    platform::UrlPatternInit init;
+    const char* input;
+    bool ignoring_case;  // whether the pattern matches when case is ignored
+  };
+  const auto with = [](auto field, const char* value) {
+    platform::UrlPatternInit init;
+    init.*field = value;
+    return init;
+  };
+  using Init = platform::UrlPatternInit;
+  const std::vector<Case> cases = {
+      {with(&Init::pathname, "/Foo"), "https://example.com/foo", true},
+      {with(&Init::search, "Q=A"), "https://example.com/?q=a", true},
+      {with(&Init::hash, "Top"), "https://example.com/#top", true},
+      // User name and password are compared as written.
+      {with(&Init::username, "Ann"), "https://ann@example.com/", false},
+      {with(&Init::password, "Pw"), "https://u:pw@example.com/", false},
+  };
+  for (const auto& c : cases) {
+    const auto sensitive = UrlPattern::create(c.init);
+    const auto insensitive = UrlPattern::create(c.init, platform::IgnoreCase::yes);
+    ASSERT_TRUE(sensitive && insensitive) << c.input;
+    EXPECT_FALSE(sensitive->test(c.input)) << c.input;
+    EXPECT_EQ(insensitive->test(c.input), c.ignoring_case) << c.input;
+  }
 }
 
 }  // namespace
