@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "end_process_on_failure.h"
+
 namespace platform::gtk {
 
 std::shared_ptr<EventLoop> EventLoop::create_on_this_thread() {
@@ -36,7 +38,7 @@ void EventLoop::drain() {
     wake_up_pending_ = false;
   }
   for (auto& work : batch)
-    work();
+    end_process_on_failure(work);
 }
 
 }  // namespace platform::gtk

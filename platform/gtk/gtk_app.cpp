@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "end_process_on_failure.h"
 #include "page_scripts.h"
 #include "platform/refusals.h"
 #include "png_decoder.h"
@@ -180,13 +181,13 @@ Result<void> GtkApp::tray_icon_create(TrayIconOptions options) {
           [weak, handler = std::move(options.on_menu_event)](const MenuEvent& event) {
             auto self = weak.lock();
             if (self && handler)
-              handler(*self, event);
+              end_process_on_failure([&] { handler(*self, event); });
           },
       .on_icon_event =
           [weak, handler = std::move(options.on_icon_event)](const TrayEvent& event) {
             auto self = weak.lock();
             if (self && handler)
-              handler(*self, event);
+              end_process_on_failure([&] { handler(*self, event); });
           },
   });
   if (!icon)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "end_process_on_failure.h"
 #include "net_wm_state.h"
 
 namespace platform::gtk {
@@ -415,9 +416,11 @@ CloseDecision GtkWindow::emit(const WindowEvent& event) {
     for (const auto& [id, handler] : handlers_)
       handlers.push_back(handler);
   }
-  for (const auto& handler : handlers)
-    handler(event);
-  return sink_ ? sink_(*this, event) : CloseDecision::close;
+  return end_process_on_failure([&] {
+    for (const auto& handler : handlers)
+      handler(event);
+    return sink_ ? sink_(*this, event) : CloseDecision::close;
+  });
 }
 
 gboolean GtkWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "end_process_on_failure.h"
 #include "gobject_ptr.h"
 #include "origin_of.h"
 #include "owned_gstring.h"
@@ -91,7 +92,7 @@ PageBridge::~PageBridge() {
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
                                 WebKitScriptMessageReply* reply, gpointer self) {
-  static_cast<PageBridge*>(self)->receive(message, reply);
+  end_process_on_failure([&] { static_cast<PageBridge*>(self)->receive(message, reply); });
   return TRUE;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -83,6 +84,17 @@ TEST(EventLoopTest, QueryThatTheLoopNeverAnswersFailsInsteadOfHanging) {
   EXPECT_NE(answer.error().message.find("did not answer"), std::string::npos);
   // The late answer still runs, harmlessly, once the loop turns.
   wait_for([] { return false; }, std::chrono::milliseconds(50));
+}
+
+TEST(EventLoopDeathTest, WorkThatFailsFatallyEndsTheProcessWith101AndSaysWhy) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto loop = loop_of_this_thread();
+        loop->post([] { throw std::runtime_error("the handler broke"); });
+        wait_for([] { return false; }, std::chrono::seconds(5));
+      },
+      testing::ExitedWithCode(101), "A handler of the application failed: the handler broke");
 }
 
 }  // namespace
