@@ -63,19 +63,9 @@ std::optional<std::u32string> canonicalize_password(std::u32string_view value) {
 std::optional<std::u32string> canonicalize_hostname(std::u32string_view raw) {
   if (raw.empty())
     return std::u32string();
-  const std::u32string value = without_tabs_and_newlines(raw);
-  // The hostname setter's reading: the host ends at the first character that ends an
-  // authority; a port separator is an error there.
-  std::size_t end = 0;
-  while (end < value.size() && value[end] != U'/' && value[end] != U'?' && value[end] != U'#' &&
-         value[end] != U'\\') {
-    if (value[end] == U':')
-      return std::nullopt;
-    ++end;
-  }
-  if (end == 0)
-    return std::nullopt;
-  const auto host = host_parse_special(value.substr(0, end));
+  // The whole text must be a host: a character that would end one (a slash or backslash, '?',
+  // '#', ':') makes the pattern fail rather than cut the host short.
+  const auto host = host_parse_special(without_tabs_and_newlines(raw));
   if (!host)
     return std::nullopt;
   return utf8_decode(*host);

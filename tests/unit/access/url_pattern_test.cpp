@@ -173,6 +173,7 @@ TEST(UrlPattern, MalformedPatternsDoNotParse) {
            "https://example.com/([)",       // regexp that does not compile
            "https://ex ample.com/",         // space in the host
            "https://exa[mple.com/",         // forbidden host character
+           "https://exa\\\\mple.com/",      // a backslash would end the host
            "https://example.com:99999/",    // port out of range
            "https://example.com:80a/",      // port that is not a number
            "ht%tp://example.com/",          // protocol that is not a scheme
