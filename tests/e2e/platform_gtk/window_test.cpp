@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "layer_app.h"
@@ -24,6 +25,17 @@ class WindowTest : public testing::Test {
     ASSERT_TRUE(wait_for([&] { return window_id_by_title(title).has_value(); }))
         << "the window never reached the X server";
     x_id = *window_id_by_title(title);
+    // The tests run at the display's scale (GDK_SCALE): the window's sizes are logical at
+    // creation and physical when read.
+    scale = window_scale();
+  }
+
+  static std::uint32_t window_scale() {
+    const char* text = std::getenv("GDK_SCALE");
+    return text && std::atoi(text) > 1 ? static_cast<std::uint32_t>(std::atoi(text)) : 1;
+  }
+  platform::PhysicalSize physical(std::uint32_t width, std::uint32_t height) const {
+    return {width * scale, height * scale};
   }
   void TearDown() override {
     window.reset();
@@ -33,16 +45,18 @@ class WindowTest : public testing::Test {
   std::shared_ptr<platform::gtk::GtkWindow> window;
   std::string title;
   std::string x_id;
+  std::uint32_t scale = 1;
 };
 
 TEST_F(WindowTest, CreatedWithItsOptionsAndAFrameAroundTheInnerArea) {
   EXPECT_TRUE(is_viewable(x_id));
-  EXPECT_EQ(window->inner_size(), (platform::PhysicalSize{380, 700}));
-  EXPECT_EQ(window->scale_factor(), 1.0);
+  EXPECT_EQ(window->inner_size(), physical(380, 700));
+  EXPECT_EQ(window->scale_factor(), static_cast<double>(scale));
   auto outer = window->outer_size();
   ASSERT_TRUE(outer);
-  EXPECT_GT(outer->width, 380u) << "the window manager's frame is part of the outer size";
-  EXPECT_GT(outer->height, 700u);
+  EXPECT_GT(outer->width, physical(380, 700).width)
+      << "the window manager's frame is part of the outer size";
+  EXPECT_GT(outer->height, physical(380, 700).height);
   EXPECT_EQ(window->is_always_on_top(), false);
   EXPECT_EQ(window->is_maximized(), false);
   EXPECT_EQ(window->is_minimized(), false);
@@ -92,7 +106,7 @@ TEST_F(WindowTest, CurrentMonitorGivesTheWorkAreaTheWindowManagerAnnounces) {
   ASSERT_TRUE(monitor);
   ASSERT_TRUE(monitor->has_value());
   EXPECT_EQ((*monitor)->work_area, *announced);
-  EXPECT_EQ((*monitor)->scale_factor, 1.0);
+  EXPECT_EQ((*monitor)->scale_factor, static_cast<double>(scale));
 }
 
 TEST_F(WindowTest, WindowOffEveryMonitorReportsTheNearestOne) {
@@ -201,13 +215,13 @@ TEST_F(WindowTest, InnerAreaNeverGetsSmallerThanItsMinimum) {
   request_inner_size(x_id, 200, 300);
   // A size the minimum allows, asked for afterwards: once it has arrived, the small one has
   // had its turn.
-  request_inner_size(x_id, 500, 800);
-  ASSERT_TRUE(wait_for([&] {
-    return window->inner_size() == platform::PhysicalSize{500, 800};
-  })) << "the allowed size never arrived";
+  auto allowed = physical(500, 800);
+  request_inner_size(x_id, static_cast<int>(allowed.width), static_cast<int>(allowed.height));
+  ASSERT_TRUE(wait_for([&] { return window->inner_size() == allowed; }))
+      << "the allowed size never arrived";
   for (const auto& size : *sizes) {
-    EXPECT_GE(size.width, 380u);
-    EXPECT_GE(size.height, 700u);
+    EXPECT_GE(size.width, physical(380, 700).width);
+    EXPECT_GE(size.height, physical(380, 700).height);
   }
   EXPECT_FALSE(sizes->empty()) << "no resized event";
 }
@@ -253,7 +267,7 @@ TEST_F(WindowTest, QueriesFromAWorkerThreadAreAnsweredByTheLoop) {
   wait_for([&] { return answered.load(); });
   worker.join();
   ASSERT_TRUE(answer.has_value());
-  EXPECT_EQ(*answer, (platform::PhysicalSize{380, 700}));
+  EXPECT_EQ(*answer, physical(380, 700));
 }
 
 }  // namespace
