@@ -28,7 +28,10 @@ class PendingReply {
     webkit_script_message_reply_unref(reply_);
   }
 
+  // The engine takes one answer per message; a second would be a fault of ours, not the page's.
   void send(const Json& envelope) {
+    if (sent_)
+      return;
     sent_ = true;
     auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(
         context_.get(), envelope.dump(-1, ' ', false, Json::error_handler_t::replace).c_str()));
@@ -139,9 +142,9 @@ void PageBridge::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
     document_url = request["documentUrl"].get<std::string>();
   }
   auto page_origin = origin_of(page_url);
-  bool same_document =
+  bool sent_by_current_page =
       page_origin ? page_origin == origin_of(document_url) : document_url == page_url;
-  if (leaving_page_ || !same_document) {
+  if (leaving_page_ || !sent_by_current_page) {
     respond(std::unexpected(refusal_not_allowed(command)));
     return;
   }
