@@ -56,8 +56,11 @@ TEST_F(AppContextTest, UpdaterSettingsAreTheOnlyServiceSettingsAndKeepTheirKeyOr
   EXPECT_EQ(updater.dump(), "{\"dialog\":true,\"endpoints\":[\"" +
                                 std::string(config::UPDATE_MANIFEST_URL) + "\"],\"pubkey\":\"" +
                                 std::string(config::UPDATE_PUBKEY) + "\"}");
-  // The base64 text of a minisign public-key file: comment line and key line.
-  EXPECT_EQ(config::UPDATE_PUBKEY.size(), 152u);
+  // The base64 text of a minisign public-key file: comment line and key line. minisign writes
+  // the key id in the comment without leading zeros, so a key may come out a little shorter.
+  EXPECT_EQ(config::UPDATE_PUBKEY.size() % 4, 0u);
+  EXPECT_GE(config::UPDATE_PUBKEY.size(), 148u);
+  EXPECT_LE(config::UPDATE_PUBKEY.size(), 152u);
 }
 
 TEST_F(AppContextTest, PagesTalkDirectlyAndNothingIsDeclaredThatCodeMakes) {
