@@ -59,7 +59,7 @@ TEST_F(AppContextTest, UpdaterSettingsAreTheOnlyServiceSettingsAndKeepTheirKeyOr
   // The base64 text of a minisign public-key file: comment line and key line. minisign writes
   // the key id in the comment without leading zeros, so a key may come out a little shorter.
   EXPECT_EQ(config::UPDATE_PUBKEY.size() % 4, 0u);
-  EXPECT_GE(config::UPDATE_PUBKEY.size(), 148u);
+  EXPECT_GE(config::UPDATE_PUBKEY.size(), 132u);
   EXPECT_LE(config::UPDATE_PUBKEY.size(), 152u);
 }
 
