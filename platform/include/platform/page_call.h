@@ -20,8 +20,8 @@ class PageCall {
   // Resolves (a JSON value) or rejects (an error text) the page's promise.
   using Responder = std::move_only_function<void(std::expected<Json, std::string>)>;
 
-  PageCall(std::string command, Json arguments, std::string window_label,
-           std::weak_ptr<App> app, Responder responder);
+  PageCall(std::string command, Json arguments, std::string window_label, std::weak_ptr<App> app,
+           Responder responder);
   PageCall(PageCall&&) noexcept;
   PageCall& operator=(PageCall&&) noexcept;
   PageCall(const PageCall&) = delete;
