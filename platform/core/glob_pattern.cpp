@@ -1,6 +1,6 @@
 #include "platform/glob_pattern.h"
 
-#include "url_parser_utf8.h"
+#include "utf8.h"
 
 namespace platform {
 

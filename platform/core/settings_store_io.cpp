@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "utf8.h"
+
 namespace platform {
 namespace {
 
@@ -97,7 +99,9 @@ Json read_settings_object(const std::filesystem::path& path) {
   if (!file.valid() || !read_all(file.get(), text))
     return Json::object();
   try {
-    Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    // A hand-edited file may hold text that is not UTF-8; the JSON reader would refuse the
+    // whole file and every setting would be lost, so such bytes are read as U+FFFD instead.
+    Json parsed = Json::parse(detail::utf8_repair(text), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_object())
       return parsed;
   } catch (const Json::exception&) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "url_parser_utf8.h"
+#include "utf8.h"
 
 namespace platform::detail {
 

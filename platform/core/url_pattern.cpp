@@ -1,7 +1,7 @@
 #include "platform/url_pattern.h"
 
 #include "url_parser.h"
-#include "url_parser_utf8.h"
+#include "utf8.h"
 #include "url_pattern_canonicalize.h"
 #include "url_pattern_component.h"
 #include "url_pattern_constructor_string.h"

@@ -1,7 +1,7 @@
 #include "url_pattern_canonicalize.h"
 
 #include "url_parser.h"
-#include "url_parser_utf8.h"
+#include "utf8.h"
 
 namespace platform::detail {
 

@@ -1,6 +1,6 @@
 #include "url_pattern_component.h"
 
-#include "url_parser_utf8.h"
+#include "utf8.h"
 
 namespace platform::detail {
 

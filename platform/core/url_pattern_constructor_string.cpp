@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "url_parser_utf8.h"
+#include "utf8.h"
 #include "url_pattern_canonicalize.h"
 #include "url_pattern_component.h"
 #include "url_pattern_tokenizer.h"

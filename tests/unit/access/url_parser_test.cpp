@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "url_parser_utf8.h"
+#include "utf8.h"
 
 namespace {
 

@@ -106,13 +106,25 @@ TEST_P(UnusableFileTest, GivesAnEmptyStoreAndStaysUntouchedUntilSaved) {
   EXPECT_EQ(read_text(file_), "{\n  \"x\": 1\n}");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnusableFileTest,
-    ::testing::Values(UnusableFileCase{"missing", std::nullopt}, UnusableFileCase{"empty", ""},
-                      UnusableFileCase{"array", "[{\"x\": 5}]"},
-                      UnusableFileCase{"string", "\"x\""}, UnusableFileCase{"broken", "{\"x\": 5,"},
-                      UnusableFileCase{"invalid_utf8", "{\"x\": 5, \"name\": \"\xff\"}"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableFileTest,
+                         ::testing::Values(UnusableFileCase{"missing", std::nullopt},
+                                           UnusableFileCase{"empty", ""},
+                                           UnusableFileCase{"array", "[{\"x\": 5}]"},
+                                           UnusableFileCase{"string", "\"x\""},
+                                           UnusableFileCase{"broken", "{\"x\": 5,"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Bytes that are not UTF-8 in a hand-edited file cost nothing but themselves: every member is
+// kept and the bad bytes come back as U+FFFD.
+TEST_F(StoreTest, TextThatIsNotUtf8KeepsEveryMember) {
+  prepare_file("{\"x\": 5, \"name\": \"a\xff\"}");
+  auto store = open_store();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->get("x"), Json(5));
+  store->set("y", 1);
+  ASSERT_TRUE(store->save());
+  EXPECT_EQ(read_text(file_), "{\n  \"name\": \"a\xef\xbf\xbd\",\n  \"x\": 5,\n  \"y\": 1\n}");
+}
 
 TEST_F(StoreTest, UnreadableFileGivesAnEmptyStore) {
   std::filesystem::create_directories(file_);

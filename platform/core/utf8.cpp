@@ -1,4 +1,4 @@
-#include "url_parser_utf8.h"
+#include "utf8.h"
 
 namespace platform::detail {
 
@@ -76,6 +76,10 @@ std::string utf8_encode(std::u32string_view code_points) {
     utf8_append(out, c);
   }
   return out;
+}
+
+std::string utf8_repair(std::string_view bytes) {
+  return utf8_encode(utf8_decode(bytes));
 }
 
 }  // namespace platform::detail
