@@ -22,9 +22,12 @@ class WindowTest : public testing::Test {
     window = LayerApp::get().open("main", service_url("/layer/plain.html"));
     ASSERT_TRUE(window) << "window_create failed";
     title = LayerApp::get().last_window_title;
-    ASSERT_TRUE(wait_for([&] { return window_id_by_title(title).has_value(); }))
+    // A search of the X tree fails now and then when another window goes at the same time:
+    // the id that the wait found is the one kept.
+    std::optional<std::string> id;
+    ASSERT_TRUE(wait_for([&] { return (id = window_id_by_title(title)).has_value(); }))
         << "the window never reached the X server";
-    x_id = *window_id_by_title(title);
+    x_id = *id;
     // The tests run at the display's scale (GDK_SCALE): the window's sizes are logical at
     // creation and physical when read.
     scale = window_scale();
@@ -143,8 +146,10 @@ TEST_F(WindowTest, HiddenWindowLeavesTheScreenKeepsItsPageAndComesBackInPlace) {
 TEST_F(WindowTest, FocusedWindowComesToTheFrontWithTheInputFocus) {
   auto second = LayerApp::get().open("second", service_url("/layer/plain.html"));
   ASSERT_TRUE(second);
-  auto second_id = window_id_by_title(LayerApp::get().last_window_title);
-  ASSERT_TRUE(second_id);
+  std::optional<std::string> second_id;
+  ASSERT_TRUE(wait_for([&] {
+    return (second_id = window_id_by_title(LayerApp::get().last_window_title)).has_value();
+  }));
   ASSERT_TRUE(wait_for([&] { return active_window_id() == second_id; }))
       << "the newer window never got the focus";
 
