@@ -205,15 +205,17 @@ PhysicalPosition GtkWindow::read_outer_position() const {
   return {x * scale(), y * scale()};
 }
 
+std::optional<PhysicalPosition> GtkWindow::unconfirmed_move() {
+  if (pending_position_ &&
+      std::chrono::steady_clock::now() - pending_since_ >= move_confirmation_patience) {
+    pending_position_.reset();
+  }
+  return pending_position_;
+}
+
 Result<PhysicalPosition> GtkWindow::outer_position() {
   return query<PhysicalPosition>([](GtkWindow& self) -> Result<PhysicalPosition> {
-    if (self.pending_position_) {
-      if (std::chrono::steady_clock::now() - self.pending_since_ < move_confirmation_patience) {
-        return *self.pending_position_;
-      }
-      self.pending_position_.reset();
-    }
-    return self.read_outer_position();
+    return self.unconfirmed_move().value_or(self.read_outer_position());
   });
 }
 
@@ -253,7 +255,15 @@ Result<std::optional<Monitor>> GtkWindow::current_monitor() {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(self.window_));
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(self.window_));
     GdkMonitor* monitor = nullptr;
-    if (gdk_window && gtk_widget_get_mapped(GTK_WIDGET(self.window_))) {
+    if (auto moved_to = self.unconfirmed_move()) {
+      // The X server still has the window where it was before the move: ask by the place the
+      // window was sent to, or a move to another monitor would be judged by the old one.
+      int scale = self.scale();
+      int width = 0, height = 0;
+      gtk_window_get_size(self.window_, &width, &height);
+      monitor = gdk_display_get_monitor_at_point(display, moved_to->x / scale + width / 2,
+                                                 moved_to->y / scale + height / 2);
+    } else if (gdk_window && gtk_widget_get_mapped(GTK_WIDGET(self.window_))) {
       // The monitor with the largest part of the window, or the nearest one.
       monitor = gdk_display_get_monitor_at_window(display, gdk_window);
     } else {
@@ -339,7 +349,7 @@ Result<void> GtkWindow::hide() {
   return request([](GtkWindow& self) -> Result<void> {
     if (!gtk_widget_get_visible(GTK_WIDGET(self.window_)))
       return {};
-    self.position_before_hide_ = self.pending_position_.value_or(self.read_outer_position());
+    self.position_before_hide_ = self.unconfirmed_move().value_or(self.read_outer_position());
     gtk_widget_hide(GTK_WIDGET(self.window_));
     return {};
   });

@@ -90,6 +90,8 @@ class GtkWindow final : public Window, public std::enable_shared_from_this<GtkWi
   void wait_until_mapped();
   int scale() const;
   PhysicalPosition read_outer_position() const;
+  // Where the last move sent the window while the window manager has not confirmed it yet.
+  std::optional<PhysicalPosition> unconfirmed_move();
   CloseDecision emit(const WindowEvent& event);
   void forget_widgets();
 
