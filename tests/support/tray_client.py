@@ -165,15 +165,29 @@ class Tray:
                                  dbus_interface=PROPERTIES, timeout=CALL_TIMEOUT_SECONDS)
         return [str(item) for item in items]
 
-    def wait_for_item(self, timeout=10.0):
-        """The first registered item, waiting for one to register."""
+    def owner_pid(self, item):
+        """The process that owns the item's bus name, or None once nobody owns it."""
+        bus_name = item.split("/", 1)[0]
+        try:
+            return int(self.bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                           introspect=False).GetConnectionUnixProcessID(
+                bus_name, dbus_interface="org.freedesktop.DBus", timeout=CALL_TIMEOUT_SECONDS))
+        except dbus.exceptions.DBusException:
+            return None
+
+    def wait_for_item(self, timeout=10.0, pid=None):
+        """The first registered item (of the process `pid`, when given), waiting for one to
+        register. Right after a client has ended, the host may still list its item for a
+        moment; a test that starts a client again passes its pid."""
         deadline = time.monotonic() + timeout
         while True:
-            items = self.items()
+            items = [item for item in self.items()
+                     if pid is None or self.owner_pid(item) == pid]
             if items:
                 return TrayItem(self.bus, items[0])
             if time.monotonic() >= deadline:
-                raise TrayError(f"no tray item registered within {timeout:.0f} s")
+                owner = "" if pid is None else f" by process {pid}"
+                raise TrayError(f"no tray item registered{owner} within {timeout:.0f} s")
             time.sleep(POLL_INTERVAL_SECONDS)
 
     def item(self, item_id=None):

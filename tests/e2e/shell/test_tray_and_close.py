@@ -17,7 +17,7 @@ def start(test):
     client = e2e.start_client()
     test.addCleanup(client.stop)
     window = e2e.wait_for_window(pid=client.pid, title=e2e.PRODUCT_NAME)
-    item = e2e.tray().wait_for_item()
+    item = e2e.tray().wait_for_item(pid=client.pid)
     return client, window, item
 
 
