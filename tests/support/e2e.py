@@ -423,6 +423,12 @@ def minimize_window(window):
     x_command("xdotool", "windowminimize", str(window))
 
 
+def active_window():
+    """The window that has the input focus, as the window manager announces it, or None."""
+    result = x_command("xdotool", "getactivewindow", check=False)
+    return int(result.stdout.split()[0]) if result.returncode == 0 and result.stdout.split() else None
+
+
 def activate_window(window):
     x_command("wmctrl", "-i", "-a", str(window))
 

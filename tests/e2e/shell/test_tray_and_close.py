@@ -40,6 +40,7 @@ class TrayAndCloseTest(e2e.TestCase):
 
         item.activate()
         wait_shown(window)
+        e2e.wait_until(lambda: e2e.active_window() == window, 10, "the shown window's focus")
         item.activate()
         wait_hidden(window)
         self.assertTrue(client.running())
