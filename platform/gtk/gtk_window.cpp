@@ -386,7 +386,13 @@ Result<void> GtkWindow::minimize() {
 Result<void> GtkWindow::set_always_on_top(bool on) {
   return request([on](GtkWindow& self) -> Result<void> {
     self.always_on_top_ = on;
-    self.above_request_pending_ = true;
+    // A request for the state that the window manager shows already changes nothing there,
+    // so no word of the manager would ever confirm it; waiting for one would ignore the
+    // manager's next change.
+    std::optional<bool> shown;
+    if (gtk_widget_get_mapped(GTK_WIDGET(self.window_)))
+      shown = net_wm_state_above(gtk_widget_get_window(GTK_WIDGET(self.window_)));
+    self.above_request_pending_ = shown != on;
     gtk_window_set_keep_above(self.window_, on);
     return {};
   });

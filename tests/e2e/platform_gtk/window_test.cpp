@@ -211,6 +211,17 @@ TEST_F(WindowTest, AlwaysOnTopFollowsTheWindowManagerWhenItChangesItItself) {
   EXPECT_TRUE(wait_for([&] { return window->is_always_on_top() == false; }));
 }
 
+TEST_F(WindowTest, AlwaysOnTopAskedForTwiceStillFollowsTheWindowManager) {
+  ASSERT_TRUE(window->set_always_on_top(true));
+  ASSERT_TRUE(wait_for(
+      [&] { return net_wm_state(x_id).find("_NET_WM_STATE_ABOVE") != std::string::npos; }));
+  ASSERT_TRUE(window->set_always_on_top(true));
+  ASSERT_TRUE(request_above(x_id, false));
+  ASSERT_TRUE(wait_for(
+      [&] { return net_wm_state(x_id).find("_NET_WM_STATE_ABOVE") == std::string::npos; }));
+  EXPECT_TRUE(wait_for([&] { return window->is_always_on_top() == false; }));
+}
+
 TEST_F(WindowTest, InnerAreaNeverGetsSmallerThanItsMinimum) {
   auto sizes = std::make_shared<std::vector<platform::PhysicalSize>>();
   window->add_event_handler([sizes](const WindowEvent& event) {
