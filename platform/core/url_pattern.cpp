@@ -1,10 +1,10 @@
 #include "platform/url_pattern.h"
 
 #include "url_parser.h"
-#include "utf8.h"
 #include "url_pattern_canonicalize.h"
 #include "url_pattern_component.h"
 #include "url_pattern_constructor_string.h"
+#include "utf8.h"
 
 namespace platform {
 

@@ -3,10 +3,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "utf8.h"
 #include "url_pattern_canonicalize.h"
 #include "url_pattern_component.h"
 #include "url_pattern_tokenizer.h"
+#include "utf8.h"
 
 namespace platform::detail {
 

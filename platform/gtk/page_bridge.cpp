@@ -6,8 +6,8 @@
 
 #include "end_process_on_failure.h"
 #include "gobject_ptr.h"
-#include "origin_of.h"
 #include "owned_gstring.h"
+#include "platform/url_origin.h"
 
 namespace platform::gtk {
 namespace {
@@ -141,9 +141,9 @@ void PageBridge::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
   if (request.contains("documentUrl") && request["documentUrl"].is_string()) {
     document_url = request["documentUrl"].get<std::string>();
   }
-  auto page_origin = origin_of(page_url);
+  auto page_origin = url_origin(page_url);
   bool sent_by_current_page =
-      page_origin ? page_origin == origin_of(document_url) : document_url == page_url;
+      page_origin ? page_origin == url_origin(document_url) : document_url == page_url;
   if (leaving_page_ || !sent_by_current_page) {
     respond(std::unexpected(refusal_not_allowed(command)));
     return;
