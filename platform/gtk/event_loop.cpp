@@ -24,21 +24,26 @@ void EventLoop::post(Work work) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::shared_ptr<EventLoop>*>(data))->drain();
-        return G_SOURCE_REMOVE;
+        return (*static_cast<std::shared_ptr<EventLoop>*>(data))->drain() ? G_SOURCE_CONTINUE
+                                                                          : G_SOURCE_REMOVE;
       },
       keep_alive, [](gpointer data) { delete static_cast<std::shared_ptr<EventLoop>*>(data); });
 }
 
-void EventLoop::drain() {
+bool EventLoop::drain() {
   std::vector<Work> batch;
   {
     std::lock_guard lock(mutex_);
     batch.swap(queue_);
-    wake_up_pending_ = false;
   }
+  // The source stays the only one while the batch runs: a job that runs the main loop itself
+  // (a new window waits for its map) must not have work posted meanwhile run before the rest
+  // of its batch.
   for (auto& work : batch)
     end_process_on_failure(work);
+  std::lock_guard lock(mutex_);
+  wake_up_pending_ = !queue_.empty();
+  return wake_up_pending_;
 }
 
 }  // namespace platform::gtk

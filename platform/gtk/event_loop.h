@@ -16,7 +16,8 @@
 namespace platform::gtk {
 
 // The one way to hand work to GTK's main loop. Posted callbacks run on the loop thread in the
-// order they were posted; a burst of posts costs one idle source, not one per callback.
+// order they were posted, also when one of them runs the main loop itself (a new window waits
+// for its map); a burst of posts costs one idle source, not one per callback.
 // Any thread may post; `call` may be used from any thread as well.
 class EventLoop : public std::enable_shared_from_this<EventLoop> {
  public:
@@ -40,7 +41,8 @@ class EventLoop : public std::enable_shared_from_this<EventLoop> {
 
  private:
   EventLoop() : loop_thread_(std::this_thread::get_id()) {}
-  void drain();
+  // Runs the work queued so far; true when more has been queued since.
+  bool drain();
 
   std::thread::id loop_thread_;
   std::mutex mutex_;
