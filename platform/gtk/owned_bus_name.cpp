@@ -9,7 +9,7 @@ namespace platform::gtk {
 namespace {
 
 constexpr int bus_daemon_timeout_ms = 5000;
-// RequestName's flag and answer, as the D-Bus specification numbers them.
+// RequestName's flag and answer, as the D-Bus protocol numbers them.
 constexpr guint32 do_not_queue = 4;
 constexpr guint32 primary_owner = 1;
 
