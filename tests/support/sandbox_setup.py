@@ -38,10 +38,26 @@ def mount_tmpfs(target, mode="1777"):
     run(["mount", "-t", "tmpfs", "-o", f"mode={mode}", "tmpfs", target])
 
 
-def make_private_mounts(state_dir):
+def top_level_under_tmp(path):
+    """/tmp/a for /tmp/a/b/c; None for a path outside /tmp."""
+    parts = os.path.abspath(path).split("/")
+    return "/".join(parts[:3]) if len(parts) > 2 and parts[1] == "tmp" and parts[2] else None
+
+
+def make_private_mounts(state_dir, used_paths=()):
     """A private /tmp (and so /tmp/.X11-unix and the X lock files) and a private folder of
-    compiled keymaps: parallel X servers clash on both."""
+    compiled keymaps: parallel X servers clash on both. Folders of the caller's that live
+    under /tmp (a checkout, a build folder, the state folder) stay reachable where they are."""
+    kept = sorted({top for top in map(top_level_under_tmp, [state_dir, *used_paths])
+                   if top and os.path.isdir(top)})
+    # Held open across the new /tmp, whose mount hides the old paths.
+    handles = [(path, os.open(path, os.O_PATH | os.O_DIRECTORY)) for path in kept]
     mount_tmpfs("/tmp")
+    for path, handle in handles:
+        os.makedirs(path, exist_ok=True)
+        # Taken as it stands: resolved, the link would name the new, empty folder.
+        run(["mount", "--no-canonicalize", "--bind", f"/proc/{os.getpid()}/fd/{handle}", path])
+        os.close(handle)
     os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
     os.chmod("/tmp/.X11-unix", 0o1777)
     if os.path.isdir(XKB_COMPILED_DIR):
