@@ -16,6 +16,10 @@ namespace platform {
 Error shell_run(AppBuilder builder, ShellContext context) {
   // Window positions are an X11 facility; Wayland sessions run us through XWayland.
   gdk_set_allowed_backends("x11");
+  // The web view composites in software, so the DMA-BUF renderer would only map the GPU
+  // stack into the process; the shared-memory path draws the same. Set while this is still
+  // the only thread, and never over a value the user chose.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr))
     return Error{"cannot open the X11 display"};
   g_set_application_name(context.product_name.c_str());
