@@ -49,12 +49,15 @@ def make_private_mounts(state_dir, used_paths=()):
     compiled keymaps: parallel X servers clash on both. Folders of the caller's that live
     under /tmp (a checkout, a build folder, the state folder) stay reachable where they are."""
     kept = sorted({top for top in map(top_level_under_tmp, [state_dir, *used_paths])
-                   if top and os.path.isdir(top)})
+                   if top and os.path.exists(top)})
     # Held open across the new /tmp, whose mount hides the old paths.
-    handles = [(path, os.open(path, os.O_PATH | os.O_DIRECTORY)) for path in kept]
+    handles = [(path, os.open(path, os.O_PATH)) for path in kept]
     mount_tmpfs("/tmp")
     for path, handle in handles:
-        os.makedirs(path, exist_ok=True)
+        if os.path.isdir(f"/proc/{os.getpid()}/fd/{handle}"):
+            os.makedirs(path, exist_ok=True)
+        else:
+            open(path, "a").close()
         # Taken as it stands: resolved, the link would name the new, empty folder.
         run(["mount", "--no-canonicalize", "--bind", f"/proc/{os.getpid()}/fd/{handle}", path])
         os.close(handle)
