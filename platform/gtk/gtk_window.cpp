@@ -1,5 +1,7 @@
 #include "gtk_window.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,7 +16,9 @@ namespace {
   return reinterpret_cast<::GtkWindow*>(widget);
 }
 
-constexpr auto map_patience = std::chrono::seconds(2);
+// A bound for a window manager that never maps or frames the window; a busy one may take
+// seconds, and placing the window before its frame is known puts it off by the frame.
+constexpr auto map_patience = std::chrono::seconds(10);
 // How long a requested move may stay unconfirmed before the window's own report wins again
 // (the window manager may place the window elsewhere than asked).
 constexpr auto move_confirmation_patience = std::chrono::milliseconds(500);
@@ -118,7 +122,8 @@ void GtkWindow::build(const WindowOptions& options, const WebViewSetup& setup,
 
 // The frame that the window manager puts around the window is only known once it has mapped
 // the window; until then the outer size would be the inner size. Callers place a new window by
-// its outer size right after creating it, so creation waits (bounded) for the map.
+// its outer size right after creating it, so creation waits (bounded) for the map, and for the
+// frame when the window manager announces frames at all.
 void GtkWindow::wait_until_mapped() {
   bool timed_out = false;
   guint deadline = g_timeout_add(
@@ -128,10 +133,14 @@ void GtkWindow::wait_until_mapped() {
         return G_SOURCE_REMOVE;
       },
       &timed_out);
-  auto framed = [this] {
+  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+  const bool frames_announced =
+      GDK_IS_X11_SCREEN(screen) && gdk_x11_screen_supports_net_wm_hint(
+                                       screen, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"));
+  auto framed = [this, frames_announced] {
     if (!window_ || !gtk_widget_get_mapped(GTK_WIDGET(window_)))
       return false;
-    if (!gtk_window_get_decorated(window_))
+    if (!gtk_window_get_decorated(window_) || !frames_announced)
       return true;
     // The frame extents arrive as a property right after the map.
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));

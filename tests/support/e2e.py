@@ -97,7 +97,7 @@ def wait_for_json_line(path, predicate, timeout, what, after=0):
     return wait_until(find, timeout, what)
 
 
-def wait_for_file(path, predicate=lambda text: True, timeout=10, what=None):
+def wait_for_file(path, predicate=lambda text: True, timeout=20, what=None):
     """The content of the file once it exists and predicate(content) is true."""
     def check():
         text = read_text(path)
@@ -121,7 +121,7 @@ class Client:
     def running(self):
         return self.process.poll() is None
 
-    def wait_exit(self, timeout=10):
+    def wait_exit(self, timeout=20):
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -242,7 +242,7 @@ class FileWrites:
         with self.lock:
             return list(self.writes)
 
-    def wait_for(self, count, timeout=10):
+    def wait_for(self, count, timeout=20):
         """The time (time.monotonic()) of the count-th write, once it has happened."""
         wait_until(lambda: self.count() >= count, timeout, f"{count} writes of {self.name}")
         return self.times()[count - 1]
@@ -439,9 +439,18 @@ def close_window(window):
     x_command("wmctrl", "-i", "-c", str(window))
 
 
-def wait_for_geometry(window, predicate, timeout=10, what="the window's geometry"):
-    return wait_until(lambda: (lambda geometry: geometry if predicate(geometry) else None)(
-        window_geometry(window)), timeout, what)
+def wait_for_geometry(window, predicate, timeout=20, what="the window's geometry"):
+    last_seen = []
+
+    def matching_geometry():
+        geometry = window_geometry(window)
+        last_seen[:] = [geometry]
+        return geometry if predicate(geometry) else None
+
+    try:
+        return wait_until(matching_geometry, timeout, what)
+    except E2eError as error:
+        raise E2eError(f"{error}; last seen: {last_seen[0] if last_seen else 'nothing'}") from None
 
 
 # Screenshots
@@ -535,7 +544,7 @@ def notifications():
             if record.get("call") == "Notify"]
 
 
-def wait_for_notification(summary=None, body=None, timeout=10, after=0):
+def wait_for_notification(summary=None, body=None, timeout=20, after=0):
     def matches(record):
         return (record.get("call") == "Notify"
                 and (summary is None or record["summary"] == summary)
@@ -548,7 +557,7 @@ def opened_addresses():
     return [record["address"] for record in read_json_lines(environment("VELMOR_OPENED_LOG"))]
 
 
-def wait_for_opened(address, timeout=10):
+def wait_for_opened(address, timeout=20):
     return wait_for_json_line(environment("VELMOR_OPENED_LOG"),
                               lambda record: record["address"] == address, timeout,
                               f"{address} to reach the default handler")
