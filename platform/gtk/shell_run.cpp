@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "event_loop.h"
+#include "gl_driver.h"
 #include "gtk_app.h"
 #include "notifications.h"
 #include "platform/process.h"
@@ -20,6 +21,9 @@ Error shell_run(AppBuilder builder, ShellContext context) {
   // stack into the process; the shared-memory path draws the same. Set while this is still
   // the only thread, and never over a value the user chose.
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  // Without the DMA-BUF renderer only the web processes draw with GL.
+  if (gtk::frames_arrive_in_shared_memory())
+    gtk::keep_gl_driver_out_of_this_process();
   if (!gtk_init_check(nullptr, nullptr))
     return Error{"cannot open the X11 display"};
   g_set_application_name(context.product_name.c_str());

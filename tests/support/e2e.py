@@ -142,6 +142,50 @@ class Client:
         return read_text(self.log_path) or ""
 
 
+def child_processes(pid, name):
+    """The processes below pid whose program name (as /proc shows it, at most 15 characters)
+    is name."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{entry}/comm", encoding="utf-8", errors="replace") as comm:
+                program = comm.read().strip()
+        except OSError:
+            continue
+        if program == name[:15] and is_below(int(entry), pid, int(fields[1])):
+            found.append(int(entry))
+    return found
+
+
+def is_below(candidate, ancestor, parent):
+    while parent > 1:
+        if parent == ancestor:
+            return True
+        try:
+            with open(f"/proc/{parent}/stat", encoding="utf-8", errors="replace") as stat:
+                parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except OSError:
+            return False
+    return False
+
+
+def mapped_files(pid):
+    """The paths of the files that the process has mapped."""
+    with open(f"/proc/{pid}/maps", encoding="utf-8", errors="replace") as maps:
+        return {fields[5] for fields in (line.split(maxsplit=5) for line in maps)
+                if len(fields) == 6 and fields[5].startswith("/")}
+
+
+def process_environment(pid):
+    with open(f"/proc/{pid}/environ", "rb") as environ:
+        entries = environ.read().split(b"\0")
+    return dict(entry.decode(errors="replace").split("=", 1) for entry in entries if b"=" in entry)
+
+
 def client_binary():
     return environment("VELMOR_CLIENT")
 

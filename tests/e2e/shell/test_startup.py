@@ -1,6 +1,7 @@
 # e2e-timeout: 120
-"""Start-up of the real client: command-line arguments change nothing, and a start that
-cannot go on ends with exit code 101 after its text on the error output."""
+"""Start-up of the real client: command-line arguments change nothing, the GL driver is
+loaded only where the page is drawn, and a start that cannot go on ends with exit code 101
+after its text on the error output."""
 
 import os
 import re
@@ -56,6 +57,23 @@ class StartupTest(e2e.TestCase):
                                                                   area.bottom - 16),
             what="the corner placement")
         self.assertTrue(client.running())
+
+    def test_only_the_web_process_loads_the_gl_driver(self):
+        client = e2e.start_client()
+        self.addCleanup(client.stop)
+        window = e2e.wait_for_window(pid=client.pid, title=e2e.PRODUCT_NAME)
+        e2e.screenshot_when_painted("shared-memory-frames", window)
+
+        def is_gl_driver(path):
+            return "/dri/" in path or "libLLVM" in path
+
+        self.assertEqual([path for path in e2e.mapped_files(client.pid) if is_gl_driver(path)],
+                         [])
+        web_processes = e2e.child_processes(client.pid, "WebKitWebProcess")
+        self.assertTrue(web_processes)
+        for pid in web_processes:
+            self.assertTrue(any(is_gl_driver(path) for path in e2e.mapped_files(pid)))
+            self.assertNotIn("__EGL_VENDOR_LIBRARY_FILENAMES", e2e.process_environment(pid))
 
     def test_setup_that_cannot_open_the_settings_ends_with_101(self):
         client = start_without_data_folder()
