@@ -35,7 +35,11 @@ class ThreadRuntime final : public Runtime {
       std::thread([clock = clock_, state, task = std::move(task)]() mutable {
         {
           ThreadTaskContext context(*clock, state->timer());
-          task(context);
+          // A task that cannot go on ends quietly; the rest of the client runs on.
+          try {
+            task(context);
+          } catch (...) {
+          }
         }
         // What the body captured goes before the task counts as finished, so that whoever
         // waits for the finish also sees those resources released.

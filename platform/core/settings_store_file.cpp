@@ -58,6 +58,10 @@ void SettingsStoreFile::arm_auto_save() {
   auto_save_task_ = runtime_->spawn([store = shared_from_this(), generation](TaskContext& context) {
     store->run_auto_save(context, generation);
   });
+  // Without a thread for it the save never comes; the next change tries again. (A task that
+  // did start cannot have finished: it waits for this lock first.)
+  if (auto_save_task_.finished())
+    auto_save_pending_ = false;
 }
 
 void SettingsStoreFile::cancel_auto_save() {

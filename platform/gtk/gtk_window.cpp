@@ -23,6 +23,26 @@ constexpr auto map_patience = std::chrono::seconds(10);
 // (the window manager may place the window elsewhere than asked).
 constexpr auto move_confirmation_patience = std::chrono::milliseconds(500);
 
+// A size larger than the screen gives a window as large as the screen, as on other desktops;
+// a plain conversion would wrap a huge size round to a negative one ("no size" to GTK), and
+// a buffer for a window far larger than the screen could exhaust memory.
+int window_dimension(double logical_pixels, int largest) {
+  if (!(logical_pixels > 0))
+    return 0;
+  return static_cast<int>(std::lround(std::min(logical_pixels, static_cast<double>(largest))));
+}
+
+GdkRectangle largest_window_area() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0)
+    monitor = gdk_display_get_monitor(display, 0);
+  GdkRectangle area{0, 0, 32767, 32767};  // X11's own limit, when no monitor is known
+  if (monitor)
+    gdk_monitor_get_geometry(monitor, &area);
+  return area;
+}
+
 Error closed_error() {
   return Error{"the window has been closed"};
 }
@@ -61,11 +81,12 @@ void GtkWindow::build(const WindowOptions& options, const WebViewSetup& setup,
   window_ = as_gtk_window(toplevel);
   gtk_window_set_title(window_, options.title.c_str());
   gtk_window_set_decorated(window_, options.decorated == Decorated::yes);
-  gtk_window_set_default_size(window_, static_cast<int>(std::lround(options.inner_size.width)),
-                              static_cast<int>(std::lround(options.inner_size.height)));
+  const GdkRectangle screen = largest_window_area();
+  gtk_window_set_default_size(window_, window_dimension(options.inner_size.width, screen.width),
+                              window_dimension(options.inner_size.height, screen.height));
   GdkGeometry hints{};
-  hints.min_width = static_cast<int>(std::lround(options.min_inner_size.width));
-  hints.min_height = static_cast<int>(std::lround(options.min_inner_size.height));
+  hints.min_width = window_dimension(options.min_inner_size.width, screen.width);
+  hints.min_height = window_dimension(options.min_inner_size.height, screen.height);
   gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
   always_on_top_ = options.always_on_top == AlwaysOnTop::yes;
   gtk_window_set_keep_above(window_, always_on_top_);
@@ -104,6 +125,7 @@ void GtkWindow::build(const WindowOptions& options, const WebViewSetup& setup,
   gtk_container_add(GTK_CONTAINER(toplevel), GTK_WIDGET(view_));
 
   g_signal_connect(view_, "create", G_CALLBACK(on_create_web_view), nullptr);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(toplevel, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(toplevel, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(toplevel, "configure-event", G_CALLBACK(on_configure), this);
@@ -224,6 +246,10 @@ std::optional<PhysicalPosition> GtkWindow::unconfirmed_move() {
 
 Result<PhysicalPosition> GtkWindow::outer_position() {
   return query<PhysicalPosition>([](GtkWindow& self) -> Result<PhysicalPosition> {
+    // GTK forgets the place of a window it unmaps and reports (0, 0); a hidden window is
+    // where it will come back.
+    if (!gtk_widget_get_visible(GTK_WIDGET(self.window_)) && self.position_before_hide_)
+      return *self.position_before_hide_;
     return self.unconfirmed_move().value_or(self.read_outer_position());
   });
 }
@@ -334,6 +360,8 @@ Result<void> GtkWindow::set_position(PhysicalPosition position) {
     gtk_window_move(self.window_, position.x / scale, position.y / scale);
     self.pending_position_ = position;
     self.pending_since_ = std::chrono::steady_clock::now();
+    if (self.position_before_hide_)
+      self.position_before_hide_ = position;
     return {};
   });
 }
@@ -537,6 +565,13 @@ void GtkWindow::on_scale_factor(GObject*, GParamSpec*, gpointer data) {
 
 // The web view never opens a window of its own: new-window requests that the bridge script
 // did not catch (a middle click, a form with a target) end here and are refused.
+gboolean GtkWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError* error,
+                                   gpointer) {
+  // An address the view cannot show (mailto:, tel:, ...) would otherwise replace the page
+  // with the engine's error page; the page stays, as when a browser hands such an address on.
+  return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI);
+}
+
 GtkWidget* GtkWindow::on_create_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer) {
   return nullptr;
 }

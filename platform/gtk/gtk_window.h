@@ -104,6 +104,7 @@ class GtkWindow final : public Window, public std::enable_shared_from_this<GtkWi
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static void on_scale_factor(GObject*, GParamSpec*, gpointer self);
   static GtkWidget* on_create_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer);
 
   std::string label_;
   std::shared_ptr<EventLoop> loop_;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "layer_app.h"
 #include "platform/refusals.h"
@@ -136,6 +138,43 @@ TEST_F(BridgeTest, CallOfAPageThatIsBeingLeftIsRefused) {
   EXPECT_EQ(LayerApp::get().eval_until_title(*window, record_call, "err:"), refused());
   EXPECT_TRUE(LayerApp::get().calls().empty());
   std::ofstream(script_path) << "{}";
+}
+
+// The web views of the open windows, as GTK holds them.
+std::vector<WebKitWebView*> open_web_views() {
+  std::vector<WebKitWebView*> views;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item; item = item->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
+    if (child && WEBKIT_IS_WEB_VIEW(child))
+      views.push_back(WEBKIT_WEB_VIEW(child));
+  }
+  g_list_free(toplevels);
+  return views;
+}
+
+// The view cannot show a mail address; the engine's error page must not replace the page.
+TEST_F(BridgeTest, MailLinkLeavesThePageInPlaceAndItsCallsWorking) {
+  window = LayerApp::get().open("main", service_url("/layer/plain.html"));
+  ASSERT_TRUE(window && LayerApp::get().wait_loaded(*window));
+  auto views = open_web_views();
+  ASSERT_EQ(views.size(), 1u);
+  bool started = false;
+  auto on_changed = +[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+    if (event == WEBKIT_LOAD_STARTED)
+      *static_cast<bool*>(flag) = true;
+  };
+  gulong handler = g_signal_connect(views[0], "load-changed", G_CALLBACK(on_changed), &started);
+
+  ASSERT_TRUE(
+      window->eval("document.title = 'still here'; "
+                   "location.href = 'mailto:someone@example.com';"));
+  EXPECT_TRUE(wait_for([&] { return started; })) << "the mail address was never tried";
+  g_signal_handler_disconnect(views[0], handler);
+  ASSERT_TRUE(LayerApp::get().wait_loaded(*window));
+  EXPECT_EQ(window->page_title(), "still here");
+  EXPECT_EQ(LayerApp::get().eval_until_title(*window, record_call, "ok:"),
+            R"(ok:{"recorded":{"n":7}})");
 }
 
 }  // namespace

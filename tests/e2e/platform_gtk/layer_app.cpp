@@ -107,12 +107,13 @@ LayerApp::LayerApp() {
 
 std::shared_ptr<platform::gtk::GtkWindow> LayerApp::open(const std::string& label,
                                                          const std::string& url,
-                                                         std::string initialization_script) {
+                                                         std::string initialization_script,
+                                                         platform::LogicalSize inner_size) {
   platform::WindowOptions options;
   options.label = label;
   options.url = url;
   options.title = last_window_title = "layer window " + std::to_string(++windows_made_);
-  options.inner_size = {380, 700};
+  options.inner_size = inner_size;
   options.min_inner_size = {380, 700};
   options.initialization_script = std::move(initialization_script);
   std::string title = options.title;

@@ -41,7 +41,8 @@ class LayerApp {
 
   // A new visible window on `url`, with a title unique to this test program.
   std::shared_ptr<platform::gtk::GtkWindow> open(const std::string& label, const std::string& url,
-                                                 std::string initialization_script = "");
+                                                 std::string initialization_script = "",
+                                                 platform::LogicalSize inner_size = {380, 700});
   // Closes every window that `open` made, through the window manager as a user would, and
   // waits until they are gone; false on time-out.
   bool close_all();

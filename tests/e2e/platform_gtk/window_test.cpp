@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <atomic>
@@ -240,6 +241,21 @@ TEST_F(WindowTest, InnerAreaNeverGetsSmallerThanItsMinimum) {
     EXPECT_GE(size.height, physical(380, 700).height);
   }
   EXPECT_FALSE(sizes->empty()) << "no resized event";
+}
+
+// A hand-edited settings file may ask for any size up to 2^32 - 1 pixels.
+TEST_F(WindowTest, SizeLargerThanTheScreenGivesAWindowAsLargeAsTheScreen) {
+  auto huge = LayerApp::get().open("huge", service_url("/layer/plain.html"), "",
+                                   {4294967295.0, 4294967295.0});
+  ASSERT_TRUE(huge);
+  auto inner = huge->inner_size();
+  ASSERT_TRUE(inner);
+  GdkRectangle screen{};
+  gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &screen);
+  EXPECT_GT(inner->width, physical(380, 700).width);
+  EXPECT_GT(inner->height, physical(380, 700).height);
+  EXPECT_LE(inner->width, static_cast<std::uint32_t>(screen.width) * scale);
+  EXPECT_LE(inner->height, static_cast<std::uint32_t>(screen.height) * scale);
 }
 
 TEST_F(WindowTest, MaximiseMinimiseAndBackAreReadFromTheWindowState) {

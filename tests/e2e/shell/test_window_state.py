@@ -86,6 +86,7 @@ class WindowStateTest(e2e.TestCase):
 
         written_at = writes.wait_for(1)
         self.assertGreaterEqual(written_at - last_change, SAVE_DELAY_SECONDS - 0.1)
+        self.assertLess(written_at - last_change, 2.0)
         expected = {"x": geometry.outer.x, "y": geometry.outer.y, "w": 520, "h": 760}
         settings = e2e.read_settings()
         self.assertEqual({key: settings[key] for key in expected}, expected)
@@ -109,6 +110,31 @@ class WindowStateTest(e2e.TestCase):
                 settings = e2e.read_settings()
                 self.assertEqual({key: settings[key] for key in expected}, expected)
         e2e.screenshot("restored")
+
+    def test_a_move_just_before_the_close_is_what_stays_written(self):
+        e2e.remove_settings()
+        client, window = start(self)
+        area = e2e.work_area()
+        e2e.wait_for_geometry(window, lambda g: g.outer.right == area.right - 16,
+                              what="the corner placement")
+        e2e.wait_until(lambda: (e2e.read_settings() or {}).get("w") == 380, 10, "the first save")
+
+        writes = SettingsWrites()
+        self.addCleanup(writes.stop)
+        e2e.move_window(window, 200, 150)
+        e2e.wait_for_geometry(window, lambda g: (g.outer.x, g.outer.y) == (200, 150),
+                              what="the moved window")
+        e2e.close_window(window)
+        e2e.wait_until(lambda: not e2e.is_viewable(window), 10, "the window to be hidden")
+        # The close writes at once; the save that the move started may still follow, on the
+        # hidden window.
+        writes.wait_for(1)
+        try:
+            writes.wait_for(2, timeout=3)
+        except e2e.E2eError:
+            pass  # that save had run before the close
+        settings = e2e.read_settings()
+        self.assertEqual((settings["x"], settings["y"]), (200, 150))
 
 
 if __name__ == "__main__":

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fake/virtual_clock.h"
@@ -157,6 +159,18 @@ TEST(RealRuntimeTest, AbortWakesARealSleepAtOnce) {
   handle.abort();
   ASSERT_EQ(result.wait_for(kRealWaitLimit), std::future_status::ready) << "sleep not woken";
   EXPECT_EQ(result.get(), SleepOutcome::aborted);
+}
+
+TEST(RealRuntimeTest, TaskThatThrowsEndsAloneAndLeavesTheRuntimeWorking) {
+  auto runtime = platform::Runtime::create();
+  auto failing = runtime->spawn([](TaskContext&) { throw std::runtime_error("cannot go on"); });
+  auto ran = make_promise<void>();
+  auto next = runtime->spawn([ran](TaskContext&) { ran->set_value(); });
+  ASSERT_EQ(ran->get_future().wait_for(kRealWaitLimit), std::future_status::ready);
+  for (auto deadline = std::chrono::steady_clock::now() + kRealWaitLimit;
+       !failing.finished() && std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::yield();
+  EXPECT_TRUE(failing.finished());
 }
 
 TEST(RealRuntimeTest, TaskPastItsWaitingPointFinishesItsWork) {

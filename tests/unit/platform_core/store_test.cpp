@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/fake/virtual_clock.h"
@@ -258,6 +259,38 @@ TEST_F(StoreTest, AutoSaveComes100msAfterTheLastChange) {
   clock_->advance(1s);
   EXPECT_EQ(inode_of(file_), written);
   EXPECT_EQ(clock_->live_tasks(), 0u);
+}
+
+// A runtime that cannot start the first task it is given, as when no thread can be had.
+class FirstSpawnFailsRuntime final : public platform::Runtime {
+ public:
+  explicit FirstSpawnFailsRuntime(std::shared_ptr<platform::Runtime> inner)
+      : inner_(std::move(inner)) {}
+  platform::TaskHandle spawn(platform::Task task) override {
+    if (std::exchange(first_, false))
+      return platform::TaskHandle();
+    return inner_->spawn(std::move(task));
+  }
+  const platform::Clock& clock() const override { return inner_->clock(); }
+
+ private:
+  std::shared_ptr<platform::Runtime> inner_;
+  bool first_ = true;
+};
+
+TEST_F(StoreTest, AutoSaveThatCouldNotStartComesWithTheNextChange) {
+  auto service = StoreService::create(
+      std::make_shared<FirstSpawnFailsRuntime>(platform::Runtime::create(clock_)),
+      [this]() -> platform::Result<std::filesystem::path> { return folder_; },
+      [](const StoreChange&) {});
+  auto store = service->open("settings.json");
+  ASSERT_TRUE(store);
+  (*store)->set("a", 1);
+  clock_->advance(1s);
+  EXPECT_FALSE(std::filesystem::exists(file_));
+  (*store)->set("b", 2);
+  clock_->advance(100ms);
+  EXPECT_EQ(read_text(file_), "{\n  \"a\": 1,\n  \"b\": 2\n}");
 }
 
 TEST_F(StoreTest, SaveAllWritesEveryOpenStore) {
