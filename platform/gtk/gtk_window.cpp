@@ -43,6 +43,19 @@ GdkRectangle largest_window_area() {
   return area;
 }
 
+bool has_frame_extents(GdkWindow* window) {
+  GdkAtom type = GDK_NONE;
+  gint format = 0;
+  gint length = 0;
+  guchar* data = nullptr;
+  const bool present = gdk_property_get(window, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
+                                        gdk_atom_intern_static_string("CARDINAL"), 0, 4, FALSE,
+                                        &type, &format, &length, &data) &&
+                       length > 0;
+  g_free(data);
+  return present;
+}
+
 Error closed_error() {
   return Error{"the window has been closed"};
 }
@@ -164,11 +177,9 @@ void GtkWindow::wait_until_mapped() {
       return false;
     if (!gtk_window_get_decorated(window_) || !frames_announced)
       return true;
-    // The frame extents arrive as a property right after the map.
-    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
-    GdkRectangle frame{};
-    gdk_window_get_frame_extents(gdk_window, &frame);
-    return frame.width != gdk_window_get_width(gdk_window);
+    // The frame extents arrive as a property right after the map (all zero for a window
+    // manager that draws no frame).
+    return has_frame_extents(gtk_widget_get_window(GTK_WIDGET(window_)));
   };
   // Each iteration blocks until the X server, the window manager or the deadline has something
   // for the loop.
@@ -301,6 +312,11 @@ Result<std::optional<Monitor>> GtkWindow::current_monitor() {
     } else if (gdk_window && gtk_widget_get_mapped(GTK_WIDGET(self.window_))) {
       // The monitor with the largest part of the window, or the nearest one.
       monitor = gdk_display_get_monitor_at_window(display, gdk_window);
+    } else if (self.position_before_hide_) {
+      // GTK forgets the place of an unmapped window; a hidden one is where it comes back.
+      int scale = self.scale();
+      monitor = gdk_display_get_monitor_at_point(display, self.position_before_hide_->x / scale,
+                                                 self.position_before_hide_->y / scale);
     } else {
       int x = 0, y = 0;
       gtk_window_get_position(self.window_, &x, &y);

@@ -13,10 +13,33 @@
 namespace platform::gtk {
 namespace {
 
+// Whether the daemon reads the body as markup; on the notification thread only.
+bool daemon_reads_body_markup() {
+  GList* capabilities = notify_get_server_caps();
+  bool markup = false;
+  for (GList* item = capabilities; item; item = item->next) {
+    if (g_strcmp0(static_cast<const char*>(item->data), "body-markup") == 0)
+      markup = true;
+  }
+  g_list_free_full(capabilities, g_free);
+  return markup;
+}
+
+// Texts from the service and from pages are shown as they are: where the daemon would read
+// "<" or "&" as markup (and drop or mangle the text), they go escaped.
+std::string shown_as_written(const std::string& body) {
+  if (!daemon_reads_body_markup())
+    return body;
+  char* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
+  std::string text(escaped);
+  g_free(escaped);
+  return text;
+}
+
 // Runs on the notification thread only.
 Result<void> show_through_libnotify(const std::string& title, const std::string& body) {
   auto notification = GObjectPtr<NotifyNotification>::adopt(
-      notify_notification_new(title.c_str(), body.c_str(), nullptr));
+      notify_notification_new(title.c_str(), shown_as_written(body).c_str(), nullptr));
   GError* raw_error = nullptr;
   const gboolean shown = notify_notification_show(notification.get(), &raw_error);
   GErrorPtr error(raw_error);

@@ -113,8 +113,8 @@ void StatusNotifierItem::method_call(GDBusConnection*, const gchar*, const gchar
                                      GDBusMethodInvocation* invocation, gpointer self) {
   const std::string_view name(method);
   // Each click arrives as a button released, since hosts report no presses. A host sends
-  // ContextMenu for a right click only where it does not open the exported menu itself;
-  // either way the menu is the host's to show. Scroll has no tray event, and the pointer
+  // ContextMenu for a right click only where it does not open the exported menu itself, and
+  // the tray icon then asks for the menu. Scroll has no tray event, and the pointer
   // position is of no use to us.
   std::optional<TrayEvent> event;
   if (name == "Activate") {

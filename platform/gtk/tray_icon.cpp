@@ -13,8 +13,11 @@ namespace {
 // dbusmenu takes 0 as "now" for the focus rules of the menu it is asked to open.
 constexpr std::uint32_t current_time = 0;
 
-bool is_left_click(const TrayEvent& event) {
-  return event.kind == TrayEventKind::click && event.button == MouseButton::left &&
+// A left click, and a right click that the host passed on (it sends ContextMenu only where it
+// does not open the exported menu itself).
+bool opens_the_menu(const TrayEvent& event) {
+  return event.kind == TrayEventKind::click &&
+         (event.button == MouseButton::left || event.button == MouseButton::right) &&
          event.state == ButtonState::up;
 }
 
@@ -40,11 +43,12 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(Options options) {
     return std::unexpected(std::move(menu.error()));
   }
   DbusmenuMenu* exported_menu = menu->get();
-  // The tray layer opens the menu on a left click as well; on a StatusNotifierItem host that
-  // is a request to the host, which sent us Activate instead of opening it.
+  // The tray layer opens the menu on a left click as well, and on a right click; on a
+  // StatusNotifierItem host that is a request to the host, which sent us the click instead of
+  // opening the menu.
   auto on_icon_event = [exported_menu,
                         on_icon_event = std::move(options.on_icon_event)](const TrayEvent& event) {
-    if (is_left_click(event)) {
+    if (opens_the_menu(event)) {
       exported_menu->request_open(current_time);
     }
     if (on_icon_event) {

@@ -30,8 +30,9 @@ constexpr const char* daemon_introspection = R"xml(
 
 }  // namespace
 
-FakeNotificationDaemon::FakeNotificationDaemon(DaemonReplies replies)
+FakeNotificationDaemon::FakeNotificationDaemon(DaemonReplies replies, DaemonMarkup markup)
     : replies_(replies),
+      markup_(markup),
       context_(g_main_context_new()),
       loop_(g_main_loop_new(context_, FALSE)),
       thread_([this] { serve(); }) {
@@ -84,7 +85,9 @@ void FakeNotificationDaemon::method_call(GDBusConnection*, const gchar*, const g
   auto* daemon = static_cast<FakeNotificationDaemon*>(self);
   const std::string_view name(method);
   if (name == "GetCapabilities") {
-    const gchar* capabilities[] = {"body", nullptr};
+    const gchar* plain[] = {"body", nullptr};
+    const gchar* markup[] = {"body", "body-markup", nullptr};
+    const gchar** capabilities = daemon->markup_ == DaemonMarkup::body ? markup : plain;
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
     return;
   }

@@ -21,6 +21,8 @@ struct ReceivedNotification {
 };
 
 enum class DaemonReplies { at_once, never };
+// Whether the daemon announces that it reads markup in the body ("body-markup").
+enum class DaemonMarkup { none, body };
 
 // org.freedesktop.Notifications on the private bus, on a thread and main context of its
 // own, so that it answers while the test thread is blocked in a call to it. Records every
@@ -28,7 +30,8 @@ enum class DaemonReplies { at_once, never };
 // tells their callers that it left without answering.
 class FakeNotificationDaemon {
  public:
-  explicit FakeNotificationDaemon(DaemonReplies replies = DaemonReplies::at_once);
+  explicit FakeNotificationDaemon(DaemonReplies replies = DaemonReplies::at_once,
+                                  DaemonMarkup markup = DaemonMarkup::none);
   ~FakeNotificationDaemon();
   FakeNotificationDaemon(const FakeNotificationDaemon&) = delete;
   FakeNotificationDaemon& operator=(const FakeNotificationDaemon&) = delete;
@@ -44,6 +47,7 @@ class FakeNotificationDaemon {
                           GDBusMethodInvocation* invocation, gpointer self);
 
   const DaemonReplies replies_;
+  const DaemonMarkup markup_;
   GMainContext* context_;
   GMainLoop* loop_;
   mutable std::mutex mutex_;

@@ -44,6 +44,17 @@ TEST(LibnotifyNotificationsTest, ReachTheDaemonWithTitleBodyAndApplicationName) 
   }
 }
 
+TEST(LibnotifyNotificationsTest, BodyGoesEscapedToADaemonThatReadsMarkup) {
+  FakeNotificationDaemon daemon(DaemonReplies::at_once, DaemonMarkup::body);
+  auto service = notifications();
+  ASSERT_TRUE(service);
+  auto shown = service->show("<i>새 메시지</i>", "5 < 6 & <b>굵게</b>");
+  EXPECT_TRUE(shown) << shown.error().message;
+  ASSERT_TRUE(daemon.wait_for(1, 5s));
+  EXPECT_EQ(daemon.received()[0].summary, "<i>새 메시지</i>");
+  EXPECT_EQ(daemon.received()[0].body, "5 &lt; 6 &amp; &lt;b&gt;굵게&lt;/b&gt;");
+}
+
 TEST(LibnotifyNotificationsTest, AnyThreadMayShowAtTheSameTime) {
   FakeNotificationDaemon daemon;
   auto service = notifications();

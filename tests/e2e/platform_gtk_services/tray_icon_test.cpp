@@ -205,7 +205,7 @@ TEST_F(TrayIconTest, ClicksOnTheIconReachTheHandlerAsWhatTheyAre) {
   const Case cases[] = {
       {"Activate", platform::MouseButton::left, 1},
       {"SecondaryActivate", platform::MouseButton::middle, 1},
-      {"ContextMenu", platform::MouseButton::right, 1},
+      {"ContextMenu", platform::MouseButton::right, 2},
   };
   for (const Case& click : cases) {
     icon_events.clear();
@@ -217,7 +217,8 @@ TEST_F(TrayIconTest, ClicksOnTheIconReachTheHandlerAsWhatTheyAre) {
     EXPECT_EQ(icon_events[0].kind, platform::TrayEventKind::click) << click.method;
     EXPECT_EQ(icon_events[0].button, click.button) << click.method;
     EXPECT_EQ(icon_events[0].state, platform::ButtonState::up) << click.method;
-    // A left click also asks the host to open the menu; the others leave that to the host.
+    // A left click also asks the host to open the menu, and so does a right click that the
+    // host passed on instead of opening the menu; the middle click leaves it alone.
     EXPECT_TRUE(run_loop_until([&] {
       return host.menu_open_requests() >= click.menu_open_requests;
     })) << click.method;
