@@ -579,8 +579,6 @@ void GtkWindow::on_scale_factor(GObject*, GParamSpec*, gpointer data) {
                               .scale_factor = static_cast<double>(self.scale())});
 }
 
-// The web view never opens a window of its own: new-window requests that the bridge script
-// did not catch (a middle click, a form with a target) end here and are refused.
 gboolean GtkWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError* error,
                                    gpointer) {
   // An address the view cannot show (mailto:, tel:, ...) would otherwise replace the page
@@ -588,6 +586,8 @@ gboolean GtkWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GErro
   return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI);
 }
 
+// The web view never opens a window of its own: new-window requests that the bridge script
+// did not catch (a middle click, a form with a target) end here and are refused.
 GtkWidget* GtkWindow::on_create_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer) {
   return nullptr;
 }

@@ -156,12 +156,13 @@ def child_processes(pid, name):
                 program = comm.read().strip()
         except OSError:
             continue
-        if program == name[:15] and is_below(int(entry), pid, int(fields[1])):
+        if program == name[:15] and has_ancestor(int(fields[1]), pid):
             found.append(int(entry))
     return found
 
 
-def is_below(candidate, ancestor, parent):
+def has_ancestor(parent, ancestor):
+    """Whether ancestor is parent or one of its own ancestors."""
     while parent > 1:
         if parent == ancestor:
             return True
