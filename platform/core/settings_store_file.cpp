@@ -55,9 +55,10 @@ void SettingsStoreFile::arm_auto_save() {
     return;
   auto_save_pending_ = true;
   const std::uint64_t generation = ++auto_save_generation_;
-  auto_save_task_ = runtime_->spawn([store = shared_from_this(), generation](TaskContext& context) {
-    store->run_auto_save(context, generation);
-  });
+  auto_save_task_ = runtime_->spawn(
+      [store = shared_from_this(), generation](TaskContext& context) -> Async<void> {
+        co_await store->run_auto_save(context, generation);
+      });
   // Without a thread for it the save never comes; the next change tries again. (A task that
   // did start cannot have finished: it waits for this lock first.)
   if (auto_save_task_.finished())
@@ -73,13 +74,13 @@ void SettingsStoreFile::cancel_auto_save() {
   auto_save_task_ = TaskHandle();
 }
 
-void SettingsStoreFile::run_auto_save(TaskContext& context, std::uint64_t generation) {
+Async<void> SettingsStoreFile::run_auto_save(TaskContext& context, std::uint64_t generation) {
   while (true) {
     Clock::Duration remaining{};
     {
       std::lock_guard lock(auto_save_mutex_);
       if (!auto_save_pending_ || auto_save_generation_ != generation)
-        return;
+        co_return;
       remaining = auto_save_due_ - runtime_->clock().now();
       if (remaining <= Clock::Duration::zero()) {
         auto_save_pending_ = false;
@@ -87,8 +88,9 @@ void SettingsStoreFile::run_auto_save(TaskContext& context, std::uint64_t genera
         break;
       }
     }
-    if (context.sleep(remaining) == SleepOutcome::aborted)
-      return;
+    const SleepOutcome slept = co_await context.sleep(remaining);
+    if (slept == SleepOutcome::aborted)
+      co_return;
   }
   // Nobody waits for the automatic save, so its failure has nowhere to go; the members stay
   // in memory for the next save.

@@ -32,7 +32,7 @@ class SettingsStoreFile final : public SettingsStore,
  private:
   void arm_auto_save();
   void cancel_auto_save();
-  void run_auto_save(TaskContext& context, std::uint64_t generation);
+  Async<void> run_auto_save(TaskContext& context, std::uint64_t generation);
   [[nodiscard]] Result<void> write();
 
   const std::filesystem::path path_;

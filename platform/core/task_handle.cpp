@@ -7,7 +7,7 @@ TaskHandle::TaskHandle(std::shared_ptr<TaskState> state) : state_(std::move(stat
 
 void TaskHandle::abort() {
   if (state_)
-    state_->timer().abort();
+    state_->abort();
 }
 
 void TaskHandle::detach() && {

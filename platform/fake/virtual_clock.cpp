@@ -35,47 +35,64 @@ class VirtualTaskTimer final : public TaskTimer {
   explicit VirtualTaskTimer(std::shared_ptr<VirtualClock::State> state)
       : state_(std::move(state)) {}
 
-  SleepOutcome sleep_until(TimePoint deadline) override {
+  void sleep_until(TimePoint deadline, Wake wake) override {
     std::unique_lock lock(state_->mutex);
-    if (aborted_)
-      return SleepOutcome::aborted;
-    if (deadline <= state_->now)
-      return SleepOutcome::elapsed;
+    if (aborted_ || deadline <= state_->now) {
+      lock.unlock();
+      wake();
+      return;
+    }
     deadline_ = deadline;
+    wake_ = std::move(wake);
     sleeping_ = true;
     state_->sleepers.push_back(this);
     --state_->busy;
     state_->changed.notify_all();
-    state_->changed.wait(lock, [this] { return !sleeping_; });
-    return aborted_ ? SleepOutcome::aborted : SleepOutcome::elapsed;
   }
 
   void abort() override {
-    std::lock_guard lock(state_->mutex);
-    aborted_ = true;
-    if (sleeping_)
+    Wake wake;
+    {
+      std::lock_guard lock(state_->mutex);
+      aborted_ = true;
+      if (sleeping_)
+        wake = take_wake();
+    }
+    if (wake)
       wake();
   }
 
   void finish() override {
+    Wake dropped;  // goes after the lock: what it holds may take the lock again
     std::lock_guard lock(state_->mutex);
     --state_->live;
-    --state_->busy;
+    if (sleeping_) {
+      // Ended while asleep (its runtime went): it was at rest, so it leaves the busy count
+      // as it is.
+      sleeping_ = false;
+      std::erase(state_->sleepers, this);
+      dropped = std::move(wake_);
+    } else {
+      --state_->busy;
+    }
     state_->changed.notify_all();
   }
 
   // Must hold the state's lock.
   TimePoint deadline() const { return deadline_; }
-  void wake() {
+  // Must hold the state's lock; the caller calls the wake-up once it has let go of the lock.
+  Wake take_wake() {
     sleeping_ = false;
     std::erase(state_->sleepers, this);
     ++state_->busy;
     state_->changed.notify_all();
+    return std::move(wake_);
   }
 
  private:
   std::shared_ptr<VirtualClock::State> state_;
   TimePoint deadline_{};
+  Wake wake_;
   bool sleeping_ = false;
   bool aborted_ = false;
 };
@@ -133,10 +150,17 @@ void VirtualClock::advance(Duration duration) {
     move_to((*earliest)->deadline());
     // Copy first: waking a timer takes it off the list.
     const std::vector<VirtualTaskTimer*> sleepers = state_->sleepers;
+    std::vector<TaskTimer::Wake> due;
     for (VirtualTaskTimer* timer : sleepers) {
       if (timer->deadline() <= state_->now)
-        timer->wake();
+        due.push_back(timer->take_wake());
     }
+    // The woken tasks count as busy already, so the next wait for rest waits for them.
+    lock.unlock();
+    for (TaskTimer::Wake& wake : due)
+      wake();
+    due.clear();
+    lock.lock();
   }
   if (target > state_->now)
     move_to(target);

@@ -81,7 +81,8 @@ LibnotifyNotifications::~LibnotifyNotifications() {
   thread_->post([] { notify_uninit(); });  // on the notification thread, after every show
 }
 
-Result<void> LibnotifyNotifications::show(const std::string& title, const std::string& body) {
+Result<void> LibnotifyNotifications::show_and_wait(const std::string& title,
+                                                   const std::string& body) {
   auto reply = std::make_shared<BoundedReply<Result<void>>>();
   thread_->post([reply, title, body] {  // on the notification thread
     // A caller that gave up has been told it failed; showing it late would contradict that.

@@ -25,8 +25,11 @@ class LibnotifyNotifications final : public Notifications {
   ~LibnotifyNotifications() override;
 
   // Any thread, the event-loop thread too: the notification thread never waits for the
-  // event loop.
-  [[nodiscard]] Result<void> show(const std::string& title, const std::string& body) override;
+  // event loop. Waits for the outcome (at most the reply bound) and answers inside the call.
+  void show(std::string title, std::string body, Done done) override {
+    done(show_and_wait(title, body));
+  }
+  [[nodiscard]] Result<void> show_and_wait(const std::string& title, const std::string& body);
 
  private:
   LibnotifyNotifications(std::unique_ptr<MainContextThread> thread,

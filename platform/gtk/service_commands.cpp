@@ -94,15 +94,16 @@ void ServiceCommands::notification(App& app, const std::string& command,
     std::string title = string_field(options, "title").value_or(product_name_);
     std::string body = string_field(options, "body").value_or("");
     auto shared_app = app.shared();
-    // Showing waits for the notification daemon; the loop must not wait with it.
+    // Showing may wait for the notification daemon; the loop must not wait with it.
     (void)app.runtime().spawn([shared_app, title = std::move(title), body = std::move(body),
-                               respond = std::move(call.respond)](TaskContext&) mutable {
-      auto shown = shared_app->notifications().show(title, body);
-      if (!shown) {
-        respond(std::unexpected(shown.error().message));
-        return;
-      }
-      respond(Json(nullptr));
+                               respond =
+                                   std::move(call.respond)](TaskContext&) mutable -> Async<void> {
+      shared_app->notifications().show(std::move(title), std::move(body),
+                                       [respond = std::move(respond)](Result<void> shown) mutable {
+                                         respond(shown ? std::expected<Json, std::string>(nullptr)
+                                                       : std::unexpected(shown.error().message));
+                                       });
+      co_return;
     });
   } else {
     reject(call, refusal_not_supported(call.command));
@@ -125,15 +126,15 @@ void ServiceCommands::opener(App& app, const std::string& command, IncomingPageC
     return;
   }
   auto shared_app = app.shared();
-  (void)app.runtime().spawn(
-      [shared_app, url = std::move(*url), respond = std::move(call.respond)](TaskContext&) mutable {
-        auto opened = shared_app->url_opener().open_external(url);
-        if (!opened) {
-          respond(std::unexpected(opened.error().message));
-          return;
-        }
-        respond(Json(nullptr));
-      });
+  (void)app.runtime().spawn([shared_app, url = std::move(*url), respond = std::move(call.respond)](
+                                TaskContext&) mutable -> Async<void> {
+    shared_app->url_opener().open_external(
+        std::move(url), [respond = std::move(respond)](Result<void> opened) mutable {
+          respond(opened ? std::expected<Json, std::string>(nullptr)
+                         : std::unexpected(opened.error().message));
+        });
+    co_return;
+  });
 }
 
 void ServiceCommands::window_query(App& app, const std::string& command,

@@ -6,7 +6,7 @@
 
 namespace platform::gtk {
 
-Result<void> GioUrlOpener::open_external(const std::string& url) {
+Result<void> GioUrlOpener::open(const std::string& url) {
   if (g_uri_peek_scheme(url.c_str()) == nullptr) {
     return fail("Cannot open \"" + url + "\": it is not an absolute address");
   }

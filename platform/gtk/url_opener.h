@@ -10,7 +10,9 @@ namespace platform::gtk {
 // it (the XDG MIME associations of x-scheme-handler/<scheme>). Any thread.
 class GioUrlOpener final : public UrlOpener {
  public:
-  [[nodiscard]] Result<void> open_external(const std::string& url) override;
+  // Launching the handler does not wait for it, so this answers inside the call.
+  void open_external(std::string url, Done done) override { done(open(url)); }
+  [[nodiscard]] Result<void> open(const std::string& url);
 };
 
 }  // namespace platform::gtk

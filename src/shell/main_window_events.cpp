@@ -7,9 +7,11 @@ namespace shell {
 
 platform::Task save_after_delay(std::shared_ptr<platform::App> app,
                                 std::shared_ptr<platform::Window> window) {
-  return [app = std::move(app), window = std::move(window)](platform::TaskContext& context) {
-    if (context.sleep(SAVE_DELAY) == platform::SleepOutcome::aborted)
-      return;
+  return [app = std::move(app),
+          window = std::move(window)](platform::TaskContext& context) -> platform::Async<void> {
+    const platform::SleepOutcome slept = co_await context.sleep(SAVE_DELAY);
+    if (slept == platform::SleepOutcome::aborted)
+      co_return;
     save_window_geometry(*app, *window);
   };
 }

@@ -2,25 +2,28 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace platform {
 
 enum class SleepOutcome { elapsed, aborted };
 
-// The clock's side of one running task: the place where the task waits, and the way an abort
-// reaches it there. The runtime gets one from its clock for every task it starts.
+// The clock's side of one running task: where the task's sleeps are timed, and how an abort
+// reaches a sleeping task. The runtime gets one from its clock for every task it starts.
 class TaskTimer {
  public:
   using TimePoint = std::chrono::time_point<std::chrono::steady_clock, std::chrono::nanoseconds>;
+  using Wake = std::move_only_function<void()>;
 
   virtual ~TaskTimer() = default;
-  // Called on the task's own thread. Blocks until `deadline` has come or the task has been
-  // aborted; once aborted, every call returns `aborted` at once.
-  [[nodiscard]] virtual SleepOutcome sleep_until(TimePoint deadline) = 0;
-  // Any thread. Wakes a waiting task, or makes its next wait return at once.
+  // Any thread; one sleep at a time. Calls `wake` exactly once, from a thread of the clock's
+  // or from `abort`: when the deadline has come, or as soon as the task is aborted (at once,
+  // inside this call, when it already was).
+  virtual void sleep_until(TimePoint deadline, Wake wake) = 0;
+  // Any thread. Wakes a sleeping task; every later sleep wakes at once.
   virtual void abort() = 0;
-  // Called on the task's thread when its body has returned.
+  // Any thread, once: the task has ended, its body returned or the task ended where it stood.
   virtual void finish() = 0;
 };
 
@@ -36,7 +39,7 @@ class Clock {
   virtual TimePoint now() const = 0;
   // Wall-clock time, for time stamps such as the start address's `nc`.
   virtual std::chrono::system_clock::time_point wall_now() const = 0;
-  // Any thread. Called by the runtime for each task before the task's thread starts, so that a
+  // Any thread. Called by the runtime for each task before the task first runs, so that a
   // virtual clock knows at every moment which tasks are still busy.
   virtual std::shared_ptr<TaskTimer> start_task() = 0;
 };

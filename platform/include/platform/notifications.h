@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/error.h"
@@ -9,8 +10,13 @@ namespace platform {
 // Desktop notifications with a title and a body. Any thread.
 class Notifications {
  public:
+  using Done = std::move_only_function<void(Result<void>)>;
+
   virtual ~Notifications() = default;
-  [[nodiscard]] virtual Result<void> show(const std::string& title, const std::string& body) = 0;
+  // Asks for the notification and calls `done` once with the outcome: from a thread of the
+  // service's, or inside this call when the request fails at once. A request whose outcome
+  // was a failure is never shown later.
+  virtual void show(std::string title, std::string body, Done done) = 0;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/error.h"
@@ -9,8 +10,12 @@ namespace platform {
 // Hands an address to the user's default handler for its scheme. Any thread.
 class UrlOpener {
  public:
+  using Done = std::move_only_function<void(Result<void>)>;
+
   virtual ~UrlOpener() = default;
-  [[nodiscard]] virtual Result<void> open_external(const std::string& url) = 0;
+  // Hands the address over and calls `done` once with the outcome, from a thread of the
+  // service's or inside this call.
+  virtual void open_external(std::string url, Done done) = 0;
 };
 
 }  // namespace platform

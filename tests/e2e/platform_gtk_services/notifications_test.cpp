@@ -31,7 +31,7 @@ TEST(LibnotifyNotificationsTest, ReachTheDaemonWithTitleBodyAndApplicationName) 
   const std::vector<std::pair<std::string, std::string>> sent{{"새 메시지", "안녕하세요 <b>&</b>"},
                                                               {"누리온빛", ""}};
   for (const auto& [title, body] : sent) {
-    auto shown = service->show(title, body);
+    auto shown = service->show_and_wait(title, body);
     EXPECT_TRUE(shown) << shown.error().message;
   }
   ASSERT_TRUE(daemon.wait_for(sent.size(), 5s));
@@ -48,7 +48,7 @@ TEST(LibnotifyNotificationsTest, BodyGoesEscapedToADaemonThatReadsMarkup) {
   FakeNotificationDaemon daemon(DaemonReplies::at_once, DaemonMarkup::body);
   auto service = notifications();
   ASSERT_TRUE(service);
-  auto shown = service->show("<i>새 메시지</i>", "5 < 6 & <b>굵게</b>");
+  auto shown = service->show_and_wait("<i>새 메시지</i>", "5 < 6 & <b>굵게</b>");
   EXPECT_TRUE(shown) << shown.error().message;
   ASSERT_TRUE(daemon.wait_for(1, 5s));
   EXPECT_EQ(daemon.received()[0].summary, "<i>새 메시지</i>");
@@ -64,7 +64,7 @@ TEST(LibnotifyNotificationsTest, AnyThreadMayShowAtTheSameTime) {
   std::atomic<int> failures = 0;
   for (int caller = 0; caller < callers; ++caller) {
     threads.emplace_back([&, caller] {
-      if (!service->show("title " + std::to_string(caller), "body")) {
+      if (!service->show_and_wait("title " + std::to_string(caller), "body")) {
         ++failures;
       }
     });
@@ -80,7 +80,7 @@ TEST(LibnotifyNotificationsTest, AnyThreadMayShowAtTheSameTime) {
 TEST(LibnotifyNotificationsTest, WithoutADaemonShowFails) {
   auto service = notifications();
   ASSERT_TRUE(service);
-  auto shown = service->show("title", "body");
+  auto shown = service->show_and_wait("title", "body");
   EXPECT_FALSE(shown);
 }
 
@@ -89,7 +89,7 @@ TEST(LibnotifyNotificationsTest, ADaemonThatNeverAnswersFailsTheCallerWithinTheB
   ASSERT_TRUE(service);
   FakeNotificationDaemon daemon(DaemonReplies::never);
   const auto started = std::chrono::steady_clock::now();
-  auto shown = service->show("title", "body");
+  auto shown = service->show_and_wait("title", "body");
   const auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_FALSE(shown);
   if (!shown) {
@@ -100,7 +100,7 @@ TEST(LibnotifyNotificationsTest, ADaemonThatNeverAnswersFailsTheCallerWithinTheB
   EXPECT_LT(waited, 20s);
   // A caller that comes while the first call still hangs is bounded too, and its
   // notification is never shown late.
-  EXPECT_FALSE(service->show("second", "body"));
+  EXPECT_FALSE(service->show_and_wait("second", "body"));
   EXPECT_TRUE(daemon.wait_for(1, 5s));
   EXPECT_EQ(daemon.received().size(), 1u);
 }
@@ -109,7 +109,7 @@ TEST(LibnotifyNotificationsTest, GoingAwayDoesNotWaitForADaemonThatNeverAnswers)
   auto daemon = std::make_unique<FakeNotificationDaemon>(DaemonReplies::never);
   auto service = notifications(300ms);
   ASSERT_TRUE(service);
-  EXPECT_FALSE(service->show("title", "body"));
+  EXPECT_FALSE(service->show_and_wait("title", "body"));
 
   const auto started = std::chrono::steady_clock::now();
   service.reset();

@@ -56,14 +56,14 @@ class UrlOpenerTest : public testing::Test {
 
 TEST_F(UrlOpenerTest, HandsTheAddressToTheDefaultHandlerOfItsScheme) {
   const std::string address = "https://www.velmor.example/notice?id=7&x=a%20b#top";
-  auto opened = opener_.open_external(address);
+  auto opened = opener_.open(address);
   ASSERT_TRUE(opened) << opened.error().message;
   EXPECT_EQ(recorded_address(), address);
 }
 
 TEST_F(UrlOpenerTest, WorksFromAWorkerThread) {
   platform::Result<void> opened;
-  std::thread worker([&] { opened = opener_.open_external("https://www.velmor.example/a"); });
+  std::thread worker([&] { opened = opener_.open("https://www.velmor.example/a"); });
   worker.join();
   ASSERT_TRUE(opened) << opened.error().message;
   EXPECT_EQ(recorded_address(), "https://www.velmor.example/a");
@@ -71,7 +71,7 @@ TEST_F(UrlOpenerTest, WorksFromAWorkerThread) {
 
 TEST_F(UrlOpenerTest, FailsForAddressesWithoutAHandlerOrAScheme) {
   for (const char* address : {"velmor-unknown-scheme://x", "relative/path", ""}) {
-    EXPECT_FALSE(opener_.open_external(address)) << address;
+    EXPECT_FALSE(opener_.open(address)) << address;
   }
   EXPECT_FALSE(fs::exists(record_));
 }

@@ -18,12 +18,16 @@ struct ShownNotification {
 // Records every notification asked for, shown or failed. Any thread.
 class FakeNotifications final : public Notifications {
  public:
-  Result<void> show(const std::string& title, const std::string& body) override {
-    std::lock_guard lock(mutex_);
-    shown_.push_back({title, body});
-    if (failure_)
-      return fail(*failure_);
-    return {};
+  // Answers inside the call.
+  void show(std::string title, std::string body, Done done) override {
+    Result<void> outcome;
+    {
+      std::lock_guard lock(mutex_);
+      shown_.push_back({std::move(title), std::move(body)});
+      if (failure_)
+        outcome = fail(*failure_);
+    }
+    done(std::move(outcome));
   }
 
   std::vector<ShownNotification> shown() const {

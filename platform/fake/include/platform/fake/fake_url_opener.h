@@ -12,12 +12,16 @@ namespace platform::fake {
 // Records every address handed to the default handler, opened or failed. Any thread.
 class FakeUrlOpener final : public UrlOpener {
  public:
-  Result<void> open_external(const std::string& url) override {
-    std::lock_guard lock(mutex_);
-    opened_.push_back(url);
-    if (failure_)
-      return fail(*failure_);
-    return {};
+  // Answers inside the call.
+  void open_external(std::string url, Done done) override {
+    Result<void> outcome;
+    {
+      std::lock_guard lock(mutex_);
+      opened_.push_back(std::move(url));
+      if (failure_)
+        outcome = fail(*failure_);
+    }
+    done(std::move(outcome));
   }
 
   std::vector<std::string> opened() const {

@@ -19,7 +19,8 @@ class VirtualTaskTimer;
 //   clock->advance(300ms);  // every effect of those 300 ms has happened when this returns
 //
 // A task is at rest while it sleeps or once it has finished. A task blocked on anything else
-// (a lock, a reply from another thread) counts as busy, so advance() and settle() wait for it.
+// (a lock, a reply from another thread, a `wait_for` of its context) counts as busy, so
+// advance() and settle() wait for it.
 // Both wait at most settle_limit() of real time and then end the process with a message that
 // says how many tasks were still busy: a test must never hang. Call them from the test's
 // thread, never from a task.
