@@ -31,16 +31,38 @@ std::optional<Json> SettingsStoreFile::get(std::string_view key) const {
 void SettingsStoreFile::set(std::string key, Json value) {
   {
     std::lock_guard lock(members_mutex_);
-    members_[key] = value;
-    if (on_change_) {
-      on_change_(StoreChange{.path = path_,
-                             .resource_id = std::nullopt,
-                             .key = std::move(key),
-                             .value = std::move(value),
-                             .exists = true});
-    }
+    set_locked(std::move(key), std::move(value));
   }
   arm_auto_save();
+}
+
+std::optional<Json> SettingsStoreFile::update(std::string_view key, const Change& change) {
+  std::optional<Json> after;
+  {
+    std::lock_guard lock(members_mutex_);
+    const auto member = members_.find(key);
+    std::optional<Json> current;
+    if (member != members_.end())
+      current = *member;
+    std::optional<Json> changed = change(current);
+    if (!changed)
+      return current;
+    after = *changed;
+    set_locked(std::string(key), std::move(*changed));
+  }
+  arm_auto_save();
+  return after;
+}
+
+void SettingsStoreFile::set_locked(std::string key, Json value) {
+  members_[key] = value;
+  if (on_change_) {
+    on_change_(StoreChange{.path = path_,
+                           .resource_id = std::nullopt,
+                           .key = std::move(key),
+                           .value = std::move(value),
+                           .exists = true});
+  }
 }
 
 Result<void> SettingsStoreFile::save() {

@@ -27,9 +27,12 @@ class SettingsStoreFile final : public SettingsStore,
   const std::filesystem::path& path() const override { return path_; }
   std::optional<Json> get(std::string_view key) const override;
   void set(std::string key, Json value) override;
+  std::optional<Json> update(std::string_view key, const Change& change) override;
   [[nodiscard]] Result<void> save() override;
 
  private:
+  // Must hold `members_mutex_`.
+  void set_locked(std::string key, Json value);
   void arm_auto_save();
   void cancel_auto_save();
   Async<void> run_auto_save(TaskContext& context, std::uint64_t generation);

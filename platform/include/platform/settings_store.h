@@ -25,6 +25,11 @@ class SettingsStore {
   // Inserts or replaces the member, announces the change and arms the automatic save
   // (100 ms after the last change).
   virtual void set(std::string key, Json value) = 0;
+  // Reads the member and, when `change` returns a value, sets it as `set` does, all under the
+  // store's one lock, so that no other operation of any thread comes in between. `change`
+  // must not call into the store. Returns the member as it is afterwards.
+  using Change = std::function<std::optional<Json>(const std::optional<Json>& current)>;
+  virtual std::optional<Json> update(std::string_view key, const Change& change) = 0;
   // Cancels a pending automatic save and writes the whole store now.
   [[nodiscard]] virtual Result<void> save() = 0;
 };
