@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace platform {
@@ -22,6 +23,18 @@ void write_error_output(std::string_view text) {
       return;
     written += static_cast<std::size_t>(count);
   }
+}
+
+std::vector<std::string> process_arguments() {
+  // The kernel's copy of argv: NUL-terminated strings, the program path first.
+  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+  std::vector<std::string> arguments;
+  std::string argument;
+  while (std::getline(cmdline, argument, '\0'))
+    arguments.push_back(argument);
+  if (!arguments.empty())
+    arguments.erase(arguments.begin());
+  return arguments;
 }
 
 void process_exit(int code) {

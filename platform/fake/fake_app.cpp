@@ -157,6 +157,46 @@ void FakeApp::exit(int code) {
   store_service_->save_all();
 }
 
+Json FakeApp::service_settings(std::string_view service) const {
+  std::lock_guard lock(mutex_);
+  const auto found = service_settings_.find(service);
+  return found == service_settings_.end() ? Json(nullptr) : found->second;
+}
+
+Result<void> FakeApp::installer_launch(const InstallerLaunch& launch) {
+  std::lock_guard lock(mutex_);
+  installer_launches_.push_back(launch);
+  return installer_launch_result_;
+}
+
+void FakeApp::prepare_for_exit() {
+  {
+    std::lock_guard lock(mutex_);
+    ++prepare_for_exit_calls_;
+  }
+  store_service_->save_all();
+}
+
+void FakeApp::set_service_settings(std::string service, Json settings) {
+  std::lock_guard lock(mutex_);
+  service_settings_[std::move(service)] = std::move(settings);
+}
+
+void FakeApp::set_installer_launch_result(Result<void> result) {
+  std::lock_guard lock(mutex_);
+  installer_launch_result_ = std::move(result);
+}
+
+std::vector<InstallerLaunch> FakeApp::installer_launches() const {
+  std::lock_guard lock(mutex_);
+  return installer_launches_;
+}
+
+int FakeApp::prepare_for_exit_calls() const {
+  std::lock_guard lock(mutex_);
+  return prepare_for_exit_calls_;
+}
+
 std::shared_ptr<FakeWindow> FakeApp::fake_window(std::string_view label) const {
   std::lock_guard lock(mutex_);
   const auto window = windows_.find(label);

@@ -196,6 +196,24 @@ Result<void> GtkApp::tray_icon_create(TrayIconOptions options) {
   return {};
 }
 
+Json GtkApp::service_settings(std::string_view service) const {
+  // Only the updater reads settings of its own; a service the application was not built
+  // with has none.
+  if (service != "updater" || std::ranges::find(services_, Service::updater) == services_.end())
+    return nullptr;
+  const auto found = context_.plugin_settings.find(service);
+  return found == context_.plugin_settings.end() ? Json(nullptr) : *found;
+}
+
+Result<void> GtkApp::installer_launch(const InstallerLaunch& launch) {
+  return fail("Cannot start the installer \"" + launch.file.string() +
+              "\": Windows installers cannot be started on this platform");
+}
+
+void GtkApp::prepare_for_exit() {
+  store_->save_all();
+}
+
 void GtkApp::exit(int code) {
   // The loop thread is the one to end the loop; from a worker the request is posted.
   if (!loop_->is_loop_thread()) {

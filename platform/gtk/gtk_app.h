@@ -52,6 +52,10 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   Result<Menu> menu_create(std::vector<MenuItem> items) override;
   Result<void> tray_icon_create(TrayIconOptions options) override;
 
+  Json service_settings(std::string_view service) const override;
+  // A Windows installer cannot be started here: this always fails.
+  Result<void> installer_launch(const InstallerLaunch& launch) override;
+  void prepare_for_exit() override;
   void exit(int code) override;
   std::shared_ptr<App> shared() override { return shared_from_this(); }
 

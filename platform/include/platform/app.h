@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "platform/error.h"
 #include "platform/image.h"
+#include "platform/json.h"
 #include "platform/menu.h"
 #include "platform/notifications.h"
 #include "platform/runtime.h"
@@ -17,6 +19,13 @@
 #include "platform/window.h"
 
 namespace platform {
+
+// An installer to start as the Windows shell opens a file: verb "open", no owner window, no
+// working folder, shown normally.
+struct InstallerLaunch {
+  std::filesystem::path file;
+  std::string parameters;  // one command-line text, as the installer receives it
+};
 
 // The running application: its windows, services and runtime. Handlers receive it by
 // reference; tasks keep a `std::shared_ptr<App>` of their own. Unless a method says
@@ -43,6 +52,15 @@ class App {
   [[nodiscard]] virtual Result<Menu> menu_create(std::vector<MenuItem> items) = 0;
   // Event-loop thread only. The application keeps the icon and its handlers until it ends.
   [[nodiscard]] virtual Result<void> tray_icon_create(TrayIconOptions options) = 0;
+
+  // What the application was configured with for a service (the built-in configuration's
+  // entry under the service's name); null for a service that it was not built with.
+  virtual Json service_settings(std::string_view service) const = 0;
+  // Starts the installer; fails with the system's reason when it could not be started.
+  [[nodiscard]] virtual Result<void> installer_launch(const InstallerLaunch& launch) = 0;
+  // The shell's clean-up before the process ends by other means than `exit`: every settings
+  // store is written once more. The application stays whole and runs on.
+  virtual void prepare_for_exit() = 0;
 
   // Ends the event loop; the settings stores are written once more and the process ends
   // with the code.

@@ -21,3 +21,13 @@ TEST(ProcessDeathTest, ErrorLineThenImmediateExit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProcessArgumentsTest, AreTheCommandLineAfterTheProgramPath) {
+  const std::vector<std::string> argv = ::testing::internal::GetArgvs();
+  ASSERT_FALSE(argv.empty());
+  EXPECT_EQ(platform::process_arguments(), std::vector<std::string>(argv.begin() + 1, argv.end()));
+}
+
+}  // namespace

@@ -60,6 +60,11 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   Result<MenuItem> menu_item_create(std::string text, Enabled enabled) override;
   Result<Menu> menu_create(std::vector<MenuItem> items) override;
   Result<void> tray_icon_create(TrayIconOptions options) override;
+  Json service_settings(std::string_view service) const override;
+  // Recorded; answers what set_installer_launch_result() says (success at first).
+  Result<void> installer_launch(const InstallerLaunch& launch) override;
+  // Counted; the stores are written once more.
+  void prepare_for_exit() override;
   // Recorded; the stores are written once more, as when a real event loop ends.
   void exit(int code) override;
   std::shared_ptr<App> shared() override { return shared_from_this(); }
@@ -102,6 +107,11 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
                                   const WindowEvent& event);
 
   std::optional<int> exit_code() const;
+
+  void set_service_settings(std::string service, Json settings);
+  void set_installer_launch_result(Result<void> result);
+  std::vector<InstallerLaunch> installer_launches() const;
+  int prepare_for_exit_calls() const;
   std::vector<StoreChange> store_changes() const;
 
  private:
@@ -127,6 +137,10 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   std::optional<TrayIconOptions> tray_icon_;
   std::vector<AppWindowListener> window_listeners_;
   std::optional<int> exit_code_;
+  std::map<std::string, Json, std::less<>> service_settings_;
+  Result<void> installer_launch_result_;
+  std::vector<InstallerLaunch> installer_launches_;
+  int prepare_for_exit_calls_ = 0;
 
   struct StoreChangeLog {
     std::mutex mutex;
