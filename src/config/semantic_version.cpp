@@ -105,4 +105,76 @@ platform::Result<SemanticVersion> parse_semantic_version(std::string_view text) 
   return version;
 }
 
+namespace {
+
+std::string join_identifiers(const std::vector<std::string>& identifiers) {
+  std::string text;
+  for (const std::string& identifier : identifiers) {
+    if (!text.empty())
+      text += '.';
+    text += identifier;
+  }
+  return text;
+}
+
+std::string_view without_leading_zeros(std::string_view digits) {
+  while (!digits.empty() && digits.front() == '0')
+    digits.remove_prefix(1);
+  return digits;
+}
+
+std::strong_ordering compare_identifier(std::string_view left, std::string_view right) {
+  const bool left_numeric = is_numeric(left);
+  const bool right_numeric = is_numeric(right);
+  if (left_numeric && right_numeric) {
+    // Compared as digit strings, so that identifiers past 64 bits still compare by value.
+    std::string_view left_value = without_leading_zeros(left);
+    std::string_view right_value = without_leading_zeros(right);
+    if (left_value.size() != right_value.size())
+      return left_value.size() <=> right_value.size();
+    if (auto order = left_value <=> right_value; order != 0)
+      return order;
+    return left <=> right;
+  }
+  if (left_numeric != right_numeric)
+    return left_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
+  return left <=> right;
+}
+
+std::strong_ordering compare_identifier_lists(const std::vector<std::string>& left,
+                                              const std::vector<std::string>& right) {
+  for (std::size_t index = 0; index < left.size() && index < right.size(); ++index) {
+    if (auto order = compare_identifier(left[index], right[index]); order != 0)
+      return order;
+  }
+  return left.size() <=> right.size();
+}
+
+}  // namespace
+
+std::string to_string(const SemanticVersion& version) {
+  std::string text = std::to_string(version.major) + '.' + std::to_string(version.minor) + '.' +
+                     std::to_string(version.patch);
+  if (!version.pre_release.empty())
+    text += '-' + join_identifiers(version.pre_release);
+  if (!version.build.empty())
+    text += '+' + join_identifiers(version.build);
+  return text;
+}
+
+std::strong_ordering compare_versions(const SemanticVersion& left, const SemanticVersion& right) {
+  if (auto order = left.major <=> right.major; order != 0)
+    return order;
+  if (auto order = left.minor <=> right.minor; order != 0)
+    return order;
+  if (auto order = left.patch <=> right.patch; order != 0)
+    return order;
+  // A version without pre-release identifiers is above every pre-release of itself.
+  if (left.pre_release.empty() != right.pre_release.empty())
+    return left.pre_release.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
+  if (auto order = compare_identifier_lists(left.pre_release, right.pre_release); order != 0)
+    return order;
+  return compare_identifier_lists(left.build, right.build);
+}
+
 }  // namespace config

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,5 +23,17 @@ struct SemanticVersion {
 
 // Fails only on text that is not a semantic version.
 [[nodiscard]] platform::Result<SemanticVersion> parse_semantic_version(std::string_view text);
+
+// The version's text: MAJOR.MINOR.PATCH, then "-" and the pre-release identifiers and "+" and
+// the build identifiers when there are any.
+std::string to_string(const SemanticVersion& version);
+
+// Semantic Versioning precedence (MAJOR, MINOR, PATCH numerically; a pre-release below its
+// release; pre-release identifiers one by one, numeric ones numerically and below
+// alphanumeric ones, fewer below more), and then, where precedence ties, the build
+// identifiers by the same rules, so that only equal versions compare equal. Numeric build
+// identifiers may have leading zeros: "7" and "007" have the same value and are ordered by
+// their text.
+std::strong_ordering compare_versions(const SemanticVersion& left, const SemanticVersion& right);
 
 }  // namespace config
