@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "domain_to_ascii.h"
 #include "utf8.h"
 
 namespace platform::detail {
@@ -105,10 +106,6 @@ bool is_forbidden_host(char32_t c) {
     default:
       return false;
   }
-}
-
-bool is_forbidden_domain(char32_t c) {
-  return is_forbidden_host(c) || c <= 0x1F || c == U'%' || c == 0x7F;
 }
 
 // --- IPv4 ---------------------------------------------------------------------------------
@@ -357,23 +354,13 @@ std::optional<std::string> host_parse(std::u32string_view input, bool opaque) {
     }
     return percent_encode(input, EncodeSet::c0_control);
   }
-  std::u32string domain = utf8_decode(percent_decode(utf8_encode(input)));
-  // Domain to ASCII. Internationalised names would need the IDNA mapping tables, which this
-  // client does not carry; its own service host is ASCII, so such names match nothing.
-  for (char32_t& c : domain) {
-    if (c > 0x7F)
-      return std::nullopt;
-    c = ascii_lower(c);
-  }
-  if (domain.empty())
+  const auto domain = domain_to_ascii(utf8_decode(percent_decode(utf8_encode(input))));
+  if (!domain)
     return std::nullopt;
-  for (char32_t c : domain) {
-    if (is_forbidden_domain(c))
-      return std::nullopt;
-  }
-  if (ends_in_a_number(domain))
-    return parse_ipv4(domain);
-  return utf8_encode(domain);
+  const std::u32string ascii = utf8_decode(*domain);
+  if (ends_in_a_number(ascii))
+    return parse_ipv4(ascii);
+  return domain;
 }
 
 // --- path segments ------------------------------------------------------------------------
@@ -788,6 +775,10 @@ bool run_parser(std::u32string input, const Url* base, Url& url, State state,
         } else if (c == U'#') {
           url.fragment = "";
           state = State::fragment;
+        } else if (c == U' ' &&
+                   (remaining_starts_with(p, U'?') || remaining_starts_with(p, U'#'))) {
+          // Encoded so that the path keeps its space when the query or fragment is taken off.
+          *url.opaque_path += "%20";
         } else if (c != end_of_input) {
           percent_encode_append(*url.opaque_path, c, EncodeSet::c0_control);
         }
@@ -830,6 +821,31 @@ std::string Url::pathname() const {
     out.push_back('/');
     out += segment;
   }
+  return out;
+}
+
+std::string Url::href() const {
+  std::string out = scheme + ":";
+  if (host) {
+    out += "//";
+    if (!username.empty() || !password.empty()) {
+      out += username;
+      if (!password.empty())
+        out += ":" + password;
+      out.push_back('@');
+    }
+    out += *host;
+    if (port)
+      out += ":" + std::to_string(*port);
+  } else if (!opaque_path && path.size() > 1 && path[0].empty()) {
+    // Without it "web+x:/.//p" would read back with "p" as its host.
+    out += "/.";
+  }
+  out += pathname();
+  if (query)
+    out += "?" + *query;
+  if (fragment)
+    out += "#" + *fragment;
   return out;
 }
 

@@ -23,6 +23,8 @@ struct Url {
   bool special() const;
   // The URL path serializer: the path as the `pathname` getter gives it.
   std::string pathname() const;
+  // The URL serializer, fragment included: the address as the `href` getter gives it.
+  std::string href() const;
 };
 
 // The basic URL parser; none when the input is not a valid URL.

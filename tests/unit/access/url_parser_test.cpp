@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/parsed_url.h"
 #include "utf8.h"
 
 namespace {
@@ -61,7 +62,8 @@ TEST(UrlParser, AgreesWithTheUrlStandard) {
       {"https://1.2.3.256/", "", "!"},
       {"https://[::1/", "", "!"},
       {"https://user@/", "", "!"},
-      {"https://bücher.example/", "", "!"},  // no IDNA tables: refused, never mis-read
+      {"https://bücher.example/", "", "https", "", "", "xn--bcher-kva.example", "", "/", "", ""},
+      {"sc://ñ.test/", "", "sc", "", "", "%C3%B1.test", "", "/", "", ""},  // opaque: no mapping
   };
   for (const auto& c : cases) {
     std::optional<platform::detail::Url> base;
@@ -84,6 +86,142 @@ TEST(UrlParser, AgreesWithTheUrlStandard) {
     const std::vector<std::string> expected = {c.scheme, c.username, c.password, c.host,
                                                c.port,   c.pathname, c.query,    c.fragment};
     EXPECT_EQ(got, expected) << c.input;
+  }
+}
+
+// Host of a special URL through domain to ASCII; "!" when the URL does not parse.
+TEST(UrlParser, MapsInternationalHostsToTheirAsciiForm) {
+  std::string long_labels;
+  for (int i = 0; i < 5; ++i)
+    long_labels += std::string(60, 'a') + ".";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // International names and their "xn--" form, which is kept (in lower case).
+      {"http://你好你好", "xn--6qqa088eba"},
+      {"https://faß.ExAmPlE/", "xn--fa-hia.example"},  // ß kept: non-transitional
+      {"http://도메인.한국/", "xn--hq1bm8jm9l.xn--3e0b707e"},
+      {"http://XN--HQ1BM8JM9L.한국", "xn--hq1bm8jm9l.xn--3e0b707e"},
+      {"http://ä.ä.ä.", "xn--4ca.xn--4ca.xn--4ca."},
+      // The mapping: full-width letters and digits, the other full stops, percent-encoded
+      // UTF-8, a code point mapped to nothing, a label that maps to an "xn--" label.
+      {"http://Ｇｏ.com", "go.com"},
+      {"http://www。example．com｡", "www.example.com."},
+      {"http://%E4%BD%A0%E5%A5%BD.com", "xn--6qq79v.com"},
+      {"http://１２７.０.０.１", "127.0.0.1"},
+      {"http://a.%C2%AD.b", "a..b"},
+      {"http://ｘｎ--zca", "xn--zca"},
+      // What IDNA2008 refuses and the URL Standard keeps: hyphens anywhere, symbols, emoji.
+      {"http://-x.한국", "-x.xn--3e0b707e"},
+      {"http://ab--ä.com", "xn--ab---ooa.com"},
+      {"http://-ä-.com", "xn-----via.com"},
+      {"http://☃.net", "xn--n3h.net"},
+      {"http://❤️.ws", "xn--qei.ws"},  // the variation selector is dropped
+      {"http://I❤NY.com", "xn--iny-4r6a.com"},
+      {"http://xn--ls8h.la", "xn--ls8h.la"},
+      {"http://a†--.x", "xn--a---kp0a.x"},
+      // Right-to-left labels and joiners.
+      {"http://a.עב", "a.xn--5db7a"},
+      {"http://1.עב", "!"},            // in a right-to-left name every label starts with a letter
+      {"http://א١1", "!"},             // European and Arabic digits together
+      {"http://xn--1-0hcd.com", "!"},  // the same rule for a label given as "xn--"
+      {"http://\u0915\u094D\u200D\u0937", "xn--11b2ezcw70k"},  // ZWJ after a virama
+      {"http://\u0628\u200C\u0628", "xn--ngba799q"},           // ZWNJ between joining letters
+      {"http://a%E2%80%8Db", "!"},
+      {"http://xn--ab-m1t", "!"},  // the same ZWJ given as "xn--"
+      // "xn--" labels that are not valid Punycode of a valid label.
+      {"http://a.b.c.xn--pokxncvks", "!"},  // decodes to code points that are mapped
+      {"http://xn--", "!"},
+      {"http://xn--ASCII-", "!"},        // decodes to ASCII only
+      {"http://xn--xn--a-ecp", "!"},     // decodes to a label that itself starts with "xn--"
+      {"http://xn--a", "!"},             // decodes to a control character
+      {"http://xn--a_b", "!"},           // not a Punycode digit
+      {"http://xn--99999999999a", "!"},  // past the last code point
+      {"http://xn--e-xbb", "!"},         // decodes to a label that is not normalised
+      // Labels that map to nothing or to what a host may not hold.
+      {"http://%C2%AD/", "!"},
+      {"http://％４１.com", "!"},  // maps to "%41"
+      {"http://a　b", "!"},        // the ideographic space maps to a space
+      {"http://a%00b", "!"},
+      {"http://%ff", "!"},  // U+FFFD
+      {"http://\uFDD0zyx.com", "!"},
+      {"http://\u0301a.com", "!"},  // a combining mark first
+      // ASCII hosts: lower case only, no length limit, no rules on hyphens or underscores.
+      {"http://EXAMPLE.com", "example.com"},
+      {"http://-x.ab--c._srv.example", "-x.ab--c._srv.example"},
+      {"http://" + std::string(70, 'x') + ".com", std::string(70, 'x') + ".com"},
+      {"http://exa%25mple.com", "!"},
+      // No limit on a domain's length either, international or not.
+      {"http://" + long_labels + "한국", long_labels + "xn--3e0b707e"},
+  };
+  for (const auto& [input, host] : cases) {
+    const auto url = url_parse(input);
+    if (host == "!") {
+      EXPECT_FALSE(url) << input << " gave " << (url ? url->host.value_or("") : "");
+      continue;
+    }
+    ASSERT_TRUE(url) << input;
+    EXPECT_EQ(url->host, host) << input;
+  }
+}
+
+TEST(UrlParser, ParsesAbsoluteUrlsForCallersOutsideThePlatform) {
+  struct Case {
+    std::string input;
+    std::string scheme;  // "!" when the text is not an absolute URL
+    std::string href;
+  };
+  const std::vector<Case> cases = {
+      {"mailto:x@example.test", "mailto", "mailto:x@example.test"},
+      {"tel:+82-2-123", "tel", "tel:+82-2-123"},
+      {"mailto:a%20b@x?subject=hi%20there", "mailto", "mailto:a%20b@x?subject=hi%20there"},
+      // Opaque paths keep spaces (but the one before the query); queries and fragments
+      // encode them; non-ASCII and controls are encoded everywhere.
+      {"mailto:a b@x?subject=hi there#f g", "mailto", "mailto:a b@x?subject=hi%20there#f%20g"},
+      {"javascript:a ?b", "javascript", "javascript:a%20?b"},
+      {"mailto:é\x01\x7F@x?q='é\"#\"`", "mailto", "mailto:%C3%A9%01%7F@x?q='%C3%A9%22#%22%60"},
+      // Controls and spaces at the ends go, tabs and newlines anywhere, the scheme is
+      // lower-cased.
+      {"\x01 MaIlTo:X@Y \n", "mailto", "mailto:X@Y"},
+      {"ma\til\nto:x@\r\ny", "mailto", "mailto:x@y"},
+      {"mailto:", "mailto", "mailto:"},
+      {"javascript:alert(1)", "javascript", "javascript:alert(1)"},
+      {"JavaScript:alert(1)", "javascript", "javascript:alert(1)"},
+      {"file:///etc/passwd", "file", "file:///etc/passwd"},
+      {"file://localhost/etc/passwd", "file", "file:///etc/passwd"},
+      {"HTTPS://도메인.한국/a b?c d#e", "https",
+       "https://xn--hq1bm8jm9l.xn--3e0b707e/a%20b?c%20d#e"},
+      {"http://u:p@EXAMPLE.com:80/?q=a'b", "http", "http://u:p@example.com/?q=a%27b"},
+      {"web+x:/.//p", "web+x", "web+x:/.//p"},
+      {"foo://Host:8/p", "foo", "foo://Host:8/p"},
+      // Text that looks like something else but is an absolute URL all the same.
+      {"localhost:8080", "localhost", "localhost:8080"},
+      {"C:\\Windows\\notepad.exe", "c", "c:\\Windows\\notepad.exe"},
+      // Not absolute URLs, or not valid ones.
+      {"example.com", "!", ""},
+      {"www.example.com/path", "!", ""},
+      {"/etc/passwd", "!", ""},
+      {"notepad.exe", "!", ""},
+      {"//example.com/x", "!", ""},
+      {"?q", "!", ""},
+      {"", "!", ""},
+      {" \t", "!", ""},
+      {"1http://example.com", "!", ""},
+      {"http://exa mple.com", "!", ""},
+      {"https://", "!", ""},
+      {"http://a.b.c.xn--pokxncvks/", "!", ""},
+  };
+  for (const auto& c : cases) {
+    const auto url = platform::url_parse_absolute(c.input);
+    if (c.scheme == "!") {
+      EXPECT_FALSE(url) << testing::PrintToString(c.input) << " gave " << (url ? url->href() : "");
+      continue;
+    }
+    ASSERT_TRUE(url) << testing::PrintToString(c.input);
+    EXPECT_EQ(url->scheme(), c.scheme) << testing::PrintToString(c.input);
+    EXPECT_EQ(url->href(), c.href) << testing::PrintToString(c.input);
+    // The serialised form is a fixed point.
+    const auto again = platform::url_parse_absolute(url->href());
+    ASSERT_TRUE(again) << url->href();
+    EXPECT_EQ(again->href(), url->href());
   }
 }
 

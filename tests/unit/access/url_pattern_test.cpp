@@ -124,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
         // stays a wildcard.
         MatchCase{"https://example.com/*?q", "", "https://example.com/aq?z", true},
         MatchCase{"https://example.com/*?q", "", "https://example.com/a?q", false},
+        // International hosts are compared in their "xn--" form, whichever form the pattern
+        // and the address are written in.
+        MatchCase{"https://*.한국/*", "", "https://xn--hq1bm8jm9l.xn--3e0b707e/x", true},
+        MatchCase{"https://xn--hq1bm8jm9l.xn--3e0b707e/*", "", "https://도메인.한국/", true},
+        MatchCase{"https://도메인.한국/*", "", "https://ＤＯＭＡＩＮ.한국/", false},
+        MatchCase{"https://*.한국/*", "", "https://a.b.c.xn--pokxncvks/", false},
         // Inputs that are not valid URLs match nothing.
         MatchCase{"https://*/*", "", "not a url", false},
         MatchCase{"https://*/*", "", "https://exa mple.com/", false},
@@ -150,6 +156,8 @@ TEST(UrlPattern, ComponentsReadBackAsTheStandardWritesThem) {
        {"http{s}?", "*", "*", "{*.}?example.com", "", "/*", "*", "*"}},
       {"https://EXAMPLE.com:443/a/../b", {"https", "*", "*", "example.com", "", "/b", "*", "*"}},
       {"https://example.com#foo", {"https", "*", "*", "example.com", "", "/", "", "foo"}},
+      {"https://도메인.한국/*",
+       {"https", "*", "*", "xn--hq1bm8jm9l.xn--3e0b707e", "", "/*", "*", "*"}},
       // Fixed text is read as the URL parser reads it, which drops tabs and newlines.
       {"https://exa\nmple.com:8\t0/a\tb?c\td#e\rf",
        {"https", "*", "*", "example.com", "80", "/ab", "cd", "ef"}},
@@ -173,6 +181,7 @@ TEST(UrlPattern, MalformedPatternsDoNotParse) {
            "https://example.com/([)",       // regexp that does not compile
            "https://ex ample.com/",         // space in the host
            "https://exa[mple.com/",         // forbidden host character
+           "https://xn--pokxncvks/",        // invalid Punycode
            "https://exa\\\\mple.com/",      // a backslash would end the host
            "https://example.com:99999/",    // port out of range
            "https://example.com:80a/",      // port that is not a number
