@@ -4,7 +4,7 @@
 
 #include "platform/json.h"
 #include "platform/json_bounded.h"
-#include "platform/url_absolute.h"
+#include "platform/parsed_url.h"
 #include "update/offered_version.h"
 #include "update/rfc3339_date_time.h"
 
@@ -45,7 +45,7 @@ platform::Result<std::optional<std::string>> optional_string(const Json& object,
 platform::Result<std::optional<std::string>> optional_url(const Json& object, const char* key,
                                                           const std::string& where) {
   auto text = optional_string(object, key, where);
-  if (text && *text && !platform::is_absolute_url(**text))
+  if (text && *text && !platform::url_parse_absolute(**text))
     return std::unexpected(rejected(where + "\"" + key + "\" is not an absolute URL"));
   return text;
 }
