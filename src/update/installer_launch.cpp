@@ -9,7 +9,7 @@ InstallerLaunch nsis_installer_launch(const std::filesystem::path& installer,
   std::string parameters = "/P /UPDATE /R /ARGS";
   for (const std::string& argument : client_arguments)
     parameters += ' ' + argument;
-  return InstallerLaunch{.file = installer.string(), .parameters = std::move(parameters)};
+  return InstallerLaunch{.file = installer, .parameters = std::move(parameters)};
 }
 
 InstallerLaunch msi_installer_launch(const std::filesystem::path& package,

@@ -6,17 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/installer_launch.h"
 #include "update/write_installer.h"
 
 namespace update {
 
-// What the platform starts (ShellExecuteW's file and parameters, verb "open").
-struct InstallerLaunch {
-  std::string file;
-  std::string parameters;
-
-  bool operator==(const InstallerLaunch&) const = default;
-};
+using platform::InstallerLaunch;
 
 // The NSIS installer itself with "/P /UPDATE /R /ARGS" (passive, update, start the client
 // again with these arguments), then the client's own command-line arguments separated by

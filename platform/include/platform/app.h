@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "platform/error.h"
 #include "platform/image.h"
+#include "platform/installer_launch.h"
 #include "platform/json.h"
 #include "platform/menu.h"
 #include "platform/notifications.h"
@@ -19,13 +19,6 @@
 #include "platform/window.h"
 
 namespace platform {
-
-// An installer to start as the Windows shell opens a file: verb "open", no owner window, no
-// working folder, shown normally.
-struct InstallerLaunch {
-  std::filesystem::path file;
-  std::string parameters;  // one command-line text, as the installer receives it
-};
 
 // The running application: its windows, services and runtime. Handlers receive it by
 // reference; tasks keep a `std::shared_ptr<App>` of their own. Unless a method says
