@@ -108,6 +108,10 @@ bool is_forbidden_host(char32_t c) {
   }
 }
 
+bool is_forbidden_domain(char32_t c) {
+  return is_forbidden_host(c) || c <= 0x1F || c == U'%' || c == 0x7F;
+}
+
 // --- IPv4 ---------------------------------------------------------------------------------
 
 std::optional<std::uint64_t> parse_ipv4_number(std::u32string_view input) {
@@ -354,9 +358,12 @@ std::optional<std::string> host_parse(std::u32string_view input, bool opaque) {
     }
     return percent_encode(input, EncodeSet::c0_control);
   }
-  const auto domain = domain_to_ascii(utf8_decode(percent_decode(utf8_encode(input))));
-  if (!domain)
+  const auto domain = domain_to_ascii(utf8_repair(percent_decode(utf8_encode(input))));
+  if (!domain || std::any_of(domain->begin(), domain->end(), [](char c) {
+        return is_forbidden_domain(static_cast<unsigned char>(c));
+      })) {
     return std::nullopt;
+  }
   const std::u32string ascii = utf8_decode(*domain);
   if (ends_in_a_number(ascii))
     return parse_ipv4(ascii);

@@ -94,6 +94,7 @@ TEST(UrlParser, MapsInternationalHostsToTheirAsciiForm) {
   std::string long_labels;
   for (int i = 0; i < 5; ++i)
     long_labels += std::string(60, 'a') + ".";
+  const std::string long_ace = "xn--" + std::string(62, 'b') + "-9ef";  // "ä" and 62 "b"
   const std::vector<std::pair<std::string, std::string>> cases = {
       // International names and their "xn--" form, which is kept (in lower case).
       {"http://你好你好", "xn--6qqa088eba"},
@@ -101,6 +102,7 @@ TEST(UrlParser, MapsInternationalHostsToTheirAsciiForm) {
       {"http://도메인.한국/", "xn--hq1bm8jm9l.xn--3e0b707e"},
       {"http://XN--HQ1BM8JM9L.한국", "xn--hq1bm8jm9l.xn--3e0b707e"},
       {"http://ä.ä.ä.", "xn--4ca.xn--4ca.xn--4ca."},
+      {"http://.ä..", ".xn--4ca.."},  // empty labels anywhere
       // The mapping: full-width letters and digits, the other full stops, percent-encoded
       // UTF-8, a code point mapped to nothing, a label that maps to an "xn--" label.
       {"http://Ｇｏ.com", "go.com"},
@@ -118,6 +120,14 @@ TEST(UrlParser, MapsInternationalHostsToTheirAsciiForm) {
       {"http://I❤NY.com", "xn--iny-4r6a.com"},
       {"http://xn--ls8h.la", "xn--ls8h.la"},
       {"http://a†--.x", "xn--a---kp0a.x"},
+      // Symbols beside what the mapping changes: full-width letters, a code point mapped to
+      // nothing, ones that map to several (½ to "1⁄2", ⑴ to "(1)").
+      {"http://❤Ａ.com", "xn--a-6iq.com"},
+      {"http://I❤ＮＹ.com", "xn--iny-4r6a.com"},
+      {"http://%C2%AD☃", "xn--n3h"},
+      {"http://½☃", "xn--12-c6t722a"},
+      {"http://⑴☃.net", "xn--(1)-um5a.net"},
+      {"http://☃　.net", "!"},  // the ideographic space maps to a space here too
       // Right-to-left labels and joiners.
       {"http://a.עב", "a.xn--5db7a"},
       {"http://1.עב", "!"},            // in a right-to-left name every label starts with a letter
@@ -136,6 +146,7 @@ TEST(UrlParser, MapsInternationalHostsToTheirAsciiForm) {
       {"http://xn--a_b", "!"},           // not a Punycode digit
       {"http://xn--99999999999a", "!"},  // past the last code point
       {"http://xn--e-xbb", "!"},         // decodes to a label that is not normalised
+      {"http://xn--ü.com", "!"},         // holds more than ASCII
       // Labels that map to nothing or to what a host may not hold.
       {"http://%C2%AD/", "!"},
       {"http://％４１.com", "!"},  // maps to "%41"
@@ -149,7 +160,10 @@ TEST(UrlParser, MapsInternationalHostsToTheirAsciiForm) {
       {"http://-x.ab--c._srv.example", "-x.ab--c._srv.example"},
       {"http://" + std::string(70, 'x') + ".com", std::string(70, 'x') + ".com"},
       {"http://exa%25mple.com", "!"},
-      // No limit on a domain's length either, international or not.
+      // No limit on a label's length in its "xn--" form, nor on a domain's, international or
+      // not.
+      {"http://ä" + std::string(62, 'b') + ".com", long_ace + ".com"},
+      {"http://" + long_ace + ".com", long_ace + ".com"},
       {"http://" + long_labels + "한국", long_labels + "xn--3e0b707e"},
   };
   for (const auto& [input, host] : cases) {
