@@ -1,24 +1,27 @@
 #include "settings_store_file.h"
 
 #include "settings_store_io.h"
+#include "settings_store_recovery.h"
 
 namespace platform {
 
 std::shared_ptr<SettingsStoreFile> SettingsStoreFile::load(std::filesystem::path path,
                                                            std::shared_ptr<Runtime> runtime,
                                                            StoreService::ChangeListener on_change) {
-  Json members = read_settings_object(path);
-  return std::make_shared<SettingsStoreFile>(std::move(path), std::move(members),
+  remove_stale_temporary_files(path);
+  SettingsFileContent content = read_settings_file(path);
+  return std::make_shared<SettingsStoreFile>(std::move(path), std::move(content),
                                              std::move(runtime), std::move(on_change));
 }
 
-SettingsStoreFile::SettingsStoreFile(std::filesystem::path path, Json members,
+SettingsStoreFile::SettingsStoreFile(std::filesystem::path path, SettingsFileContent content,
                                      std::shared_ptr<Runtime> runtime,
                                      StoreService::ChangeListener on_change)
     : path_(std::move(path)),
       runtime_(std::move(runtime)),
       on_change_(std::move(on_change)),
-      members_(std::move(members)) {}
+      members_(std::move(content.members)),
+      unusable_file_(content.unusable_file) {}
 
 std::optional<Json> SettingsStoreFile::get(std::string_view key) const {
   std::lock_guard lock(members_mutex_);
@@ -127,6 +130,13 @@ Result<void> SettingsStoreFile::write() {
   auto text = format_settings(members_);
   if (!text)
     return std::unexpected(text.error());
+  if (unusable_file_) {
+    // Until the file that could not be read is kept, nothing may replace it.
+    auto kept = keep_unreadable_file(path_, *unusable_file_);
+    if (!kept)
+      return kept;
+    unusable_file_.reset();
+  }
   return replace_file(path_, *text);
 }
 

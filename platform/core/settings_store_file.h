@@ -6,6 +6,7 @@
 
 #include "platform/runtime.h"
 #include "platform/settings_store.h"
+#include "settings_store_io.h"
 
 namespace platform {
 
@@ -16,13 +17,15 @@ class SettingsStoreFile final : public SettingsStore,
  public:
   static constexpr Clock::Duration kAutoSaveDelay = std::chrono::milliseconds(100);
 
-  // Loads the file; a file that cannot be read as a JSON object gives an empty store.
+  // Removes the temporary files of saves that were cut short, then loads the file; a file
+  // that cannot be read as a JSON object gives an empty store, and the first save keeps it
+  // aside before replacing it.
   static std::shared_ptr<SettingsStoreFile> load(std::filesystem::path path,
                                                  std::shared_ptr<Runtime> runtime,
                                                  StoreService::ChangeListener on_change);
 
-  SettingsStoreFile(std::filesystem::path path, Json members, std::shared_ptr<Runtime> runtime,
-                    StoreService::ChangeListener on_change);
+  SettingsStoreFile(std::filesystem::path path, SettingsFileContent content,
+                    std::shared_ptr<Runtime> runtime, StoreService::ChangeListener on_change);
 
   const std::filesystem::path& path() const override { return path_; }
   std::optional<Json> get(std::string_view key) const override;
@@ -44,6 +47,8 @@ class SettingsStoreFile final : public SettingsStore,
 
   mutable std::mutex members_mutex_;
   Json members_;
+  // The file found unusable at load, until a save has kept it aside.
+  std::optional<FileIdentity> unusable_file_;
 
   // The pending automatic save. A set moves its due time; the task sleeps until then. The
   // generation tells a task that was cancelled apart from the one armed after it.

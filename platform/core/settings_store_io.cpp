@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
+#include "platform/json_bounded.h"
 #include "utf8.h"
 
 namespace platform {
@@ -62,7 +65,9 @@ class TemporaryFile {
   std::string path_;
 };
 
-bool read_all(int fd, std::string& text) {
+// Reads to the end, or fails once more than `limit` bytes have come: the size that fstat gave
+// may have grown since.
+bool read_at_most(int fd, std::size_t limit, std::string& text) {
   char buffer[16384];
   while (true) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
@@ -73,6 +78,8 @@ bool read_all(int fd, std::string& text) {
         continue;
       return false;
     }
+    if (static_cast<std::size_t>(count) > limit - text.size())
+      return false;
     text.append(buffer, static_cast<std::size_t>(count));
   }
 }
@@ -93,20 +100,49 @@ int write_all(int fd, const std::string& text) {
 
 }  // namespace
 
-Json read_settings_object(const std::filesystem::path& path) {
-  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+SettingsFileContent read_settings_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  // Looked at before it is opened, so that no device is ever opened; the open itself cannot
+  // block either, should a FIFO take the file's place in between.
+  struct stat found {};
+  if (::stat(path.c_str(), &found) != 0 || !S_ISREG(found.st_mode))
+    return {};
+  FileIdentity identity{.device = found.st_dev, .inode = found.st_ino};
+  const auto unusable = [&identity](bool has_bytes) {
+    SettingsFileContent content;
+    if (has_bytes)
+      content.unusable_file = identity;
+    return content;
+  };
+  if (static_cast<std::uintmax_t>(found.st_size) > max_bytes)
+    return unusable(true);
+
+  // A file that this user may not read is still renamed aside before the first save replaces
+  // it, which needs no permission on the file itself.
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!file.valid())
+    return unusable(found.st_size > 0);
+  struct stat opened {};
+  if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+    return {};
+  identity = FileIdentity{.device = opened.st_dev, .inode = opened.st_ino};
   std::string text;
-  if (!file.valid() || !read_all(file.get(), text))
-    return Json::object();
-  try {
-    // A hand-edited file may hold text that is not UTF-8; the JSON reader would refuse the
-    // whole file and every setting would be lost, so such bytes are read as U+FFFD instead.
-    Json parsed = Json::parse(detail::utf8_repair(text), nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_object())
-      return parsed;
-  } catch (const Json::exception&) {
+  if (static_cast<std::uintmax_t>(opened.st_size) > max_bytes ||
+      !read_at_most(file.get(), max_bytes, text)) {
+    return unusable(true);
   }
-  return Json::object();
+
+  // A hand-edited file may hold text that is not UTF-8; the JSON reader would refuse the
+  // whole file and every setting would be lost, so such bytes are read as U+FFFD instead.
+  // The size was bounded as the file was read, the depth is bounded here: nothing recursive
+  // (copies, comparison, printing) ever sees a deeper value.
+  auto parsed = json_parse_bounded(
+      detail::utf8_repair(text), JsonBounds{.max_bytes = std::numeric_limits<std::size_t>::max()});
+  if (parsed && parsed->is_object()) {
+    SettingsFileContent content;
+    content.members = std::move(*parsed);
+    return content;
+  }
+  return unusable(!text.empty());
 }
 
 Result<std::string> format_settings(const Json& members) {
@@ -139,7 +175,7 @@ Result<void> create_private_folders(const std::filesystem::path& folder) {
 
 Result<void> replace_file(const std::filesystem::path& path, const std::string& text) {
   const std::filesystem::path folder = path.parent_path();
-  std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string pattern = (folder / (temporary_file_prefix(path) + "XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   // mkostemp creates the file with mode 0600.
@@ -169,6 +205,10 @@ Result<void> replace_file(const std::filesystem::path& path, const std::string& 
     return std::unexpected(file_error("flush the folder", folder, errno));
   }
   return {};
+}
+
+std::string temporary_file_prefix(const std::filesystem::path& path) {
+  return "." + path.filename().string() + ".";
 }
 
 }  // namespace platform
