@@ -8,6 +8,7 @@
 
 #include "end_process_on_failure.h"
 #include "page_scripts.h"
+#include "platform/json_bounded.h"
 #include "platform/refusals.h"
 #include "png_decoder.h"
 
@@ -134,14 +135,30 @@ void GtkApp::route(IncomingPageCall call) {
     call.respond(std::unexpected(refusal_not_allowed(call.command)));
     return;
   }
-  if (is_service_command(call.command)) {
-    service_commands_.handle(*this, std::move(call), *admission);
+  const bool service = is_service_command(call.command);
+  // Judged before the arguments are read: a call that would only be refused costs no parsing.
+  if (service && !service_commands_.supports(call.command)) {
+    call.respond(std::unexpected(refusal_not_supported(call.command)));
     return;
   }
-  route_app_command(std::move(call));
+  auto arguments = json_parse_bounded(call.arguments_json, {.max_bytes = max_page_call_bytes});
+  if (!arguments) {
+    call.respond(
+        std::unexpected("Invalid arguments of " + call.command + ": " + arguments.error().message));
+    return;
+  }
+  AdmittedPageCall admitted{.command = std::move(call.command),
+                            .arguments = std::move(*arguments),
+                            .origin = std::move(call.origin),
+                            .respond = std::move(call.respond)};
+  if (service) {
+    service_commands_.handle(*this, std::move(admitted), *admission);
+    return;
+  }
+  route_app_command(std::move(admitted));
 }
 
-void GtkApp::route_app_command(IncomingPageCall call) {
+void GtkApp::route_app_command(AdmittedPageCall call) {
   std::string command = call.command;
   PageCall page_call(std::move(call.command), std::move(call.arguments),
                      std::move(call.origin.window_label), weak_from_this(),

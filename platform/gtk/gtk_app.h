@@ -67,7 +67,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
 
   CloseDecision deliver(GtkWindow& window, const WindowEvent& event);
   void route(IncomingPageCall call);
-  void route_app_command(IncomingPageCall call);
+  void route_app_command(AdmittedPageCall call);
 
   ShellContext context_;
   std::vector<Service> services_;

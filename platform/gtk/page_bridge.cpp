@@ -2,11 +2,14 @@
 
 #include <jsc/jsc.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "end_process_on_failure.h"
 #include "gobject_ptr.h"
-#include "owned_gstring.h"
+#include "platform/json_bounded.h"
 #include "platform/url_origin.h"
 
 namespace platform::gtk {
@@ -69,7 +72,68 @@ PageCall::Responder make_responder(std::shared_ptr<EventLoop> loop,
   };
 }
 
+// The length of a string in UTF-16 code units, asked of the engine so that the text is not
+// copied out for it. Its UTF-8 form takes at least as many bytes.
+std::optional<std::size_t> engine_string_length(JSCValue* text) {
+  auto length_of = GObjectPtr<JSCValue>::adopt(
+      jsc_context_evaluate(jsc_value_get_context(text), "(text) => text.length", -1));
+  if (!length_of || !jsc_value_is_function(length_of.get()))
+    return std::nullopt;
+  auto length = GObjectPtr<JSCValue>::adopt(
+      jsc_value_function_call(length_of.get(), JSC_TYPE_VALUE, text, G_TYPE_NONE));
+  if (!length || !jsc_value_is_number(length.get()))
+    return std::nullopt;
+  return static_cast<std::size_t>(jsc_value_to_double(length.get()));
+}
+
+struct GBytesUnref {
+  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+
+// The parts of a message that judge the call, and the arguments' text, left unread in the
+// message's bytes.
+struct RawCall {
+  std::string command;
+  std::string document_url;
+  std::unique_ptr<GBytes, GBytesUnref> bytes;
+  std::string_view arguments_json;
+};
+
+Result<RawCall> read_call(JSCValue* message) {
+  if (!jsc_value_is_string(message))
+    return fail("malformed page call");
+  auto length = engine_string_length(message);
+  if (!length)
+    return fail("malformed page call");
+  if (*length > max_page_call_bytes)
+    return fail(refusal_too_large());
+  std::unique_ptr<GBytes, GBytesUnref> bytes(jsc_value_to_string_as_bytes(message));
+  gsize size = 0;
+  const auto* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes.get(), &size)) : "";
+  if (size > max_page_call_bytes)
+    return fail(refusal_too_large());
+  const std::string_view text(data ? data : "", data ? size : 0);
+
+  const std::size_t line_end = text.find('\n');
+  if (line_end == std::string_view::npos)
+    return fail("malformed page call");
+  auto header = json_parse_bounded(text.substr(0, line_end), {.max_bytes = max_page_call_bytes});
+  if (!header || !header->is_array() || header->size() != 2 || !(*header)[0].is_string() ||
+      !(*header)[1].is_string()) {
+    return fail("malformed page call");
+  }
+  return RawCall{.command = (*header)[0].get<std::string>(),
+                 .document_url = (*header)[1].get<std::string>(),
+                 .bytes = std::move(bytes),
+                 .arguments_json = text.substr(line_end + 1)};
+}
+
 }  // namespace
+
+std::string refusal_too_large() {
+  return "The page call is larger than " + std::to_string(max_page_call_bytes >> 20) +
+         " MiB and was refused";
+}
 
 PageBridge::PageBridge(WebKitWebView* view, WebKitUserContentManager* content,
                        std::string window_label, std::shared_ptr<EventLoop> loop, PageCallSink sink)
@@ -120,39 +184,25 @@ gboolean PageBridge::on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GErr
 void PageBridge::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
   auto respond = make_responder(loop_, share_reply(loop_, reply, jsc_value_get_context(message)));
 
-  Json request;
-  if (jsc_value_is_string(message)) {
-    OwnedGString text(jsc_value_to_string(message));
-    try {
-      request = Json::parse(text.get());
-    } catch (const Json::exception&) {
-      request = nullptr;
-    }
-  }
-  if (!request.is_object() || !request.contains("command") || !request["command"].is_string()) {
-    respond(std::unexpected(std::string("malformed page call")));
+  Result<RawCall> call = read_call(message);
+  if (!call) {
+    respond(std::unexpected(std::move(call.error().message)));
     return;
   }
-  std::string command = request["command"].get<std::string>();
 
   const char* view_uri = webkit_web_view_get_uri(view_);
   std::string page_url = view_uri ? view_uri : "";
-  std::string document_url;
-  if (request.contains("documentUrl") && request["documentUrl"].is_string()) {
-    document_url = request["documentUrl"].get<std::string>();
-  }
   auto page_origin = url_origin(page_url);
   bool sent_by_current_page =
-      page_origin ? page_origin == url_origin(document_url) : document_url == page_url;
+      page_origin ? page_origin == url_origin(call->document_url) : call->document_url == page_url;
   if (leaving_page_ || !sent_by_current_page) {
-    respond(std::unexpected(refusal_not_allowed(command)));
+    respond(std::unexpected(refusal_not_allowed(call->command)));
     return;
   }
 
-  Json arguments = request.contains("args") ? std::move(request["args"]) : Json::object();
   sink_(IncomingPageCall{
-      .command = std::move(command),
-      .arguments = std::move(arguments),
+      .command = std::move(call->command),
+      .arguments_json = call->arguments_json,
       .origin = CallOrigin{.window_label = window_label_,
                            .webview_label = window_label_,
                            .page_url = std::move(page_url)},

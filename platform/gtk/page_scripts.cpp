@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <span>
 
+#include "page_bridge.h"
+#include "platform/json.h"
+
 namespace embedded {
 extern const std::span<const std::uint8_t> shell_page_object_script;
 extern const std::span<const std::uint8_t> shell_bridge_relay_script;
@@ -36,8 +39,11 @@ std::vector<std::string> shell_page_scripts(const std::vector<Service>& services
   return scripts;
 }
 
-std::string_view bridge_relay_script() {
-  return text_of(embedded::shell_bridge_relay_script);
+std::string bridge_relay_script() {
+  // The relay refuses oversized calls with the native side's own bound and text.
+  const Json limits{{"maxLength", max_page_call_bytes}, {"tooLarge", refusal_too_large()}};
+  return "const BRIDGE_LIMITS = Object.freeze(" + limits.dump() + ");\n" +
+         std::string(text_of(embedded::shell_bridge_relay_script));
 }
 
 }  // namespace platform::gtk

@@ -12,7 +12,7 @@ namespace platform::gtk {
 // shell's page object first, then the page scripts of the services the application has.
 std::vector<std::string> shell_page_scripts(const std::vector<Service>& services);
 
-// The relay that runs in the shell's isolated world (see PageBridge).
-std::string_view bridge_relay_script();
+// The relay that runs in the shell's isolated world (see PageBridge), with the bridge's limits.
+std::string bridge_relay_script();
 
 }  // namespace platform::gtk

@@ -1,6 +1,7 @@
 #include "service_commands.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include "platform/opener_scope.h"
@@ -31,7 +32,7 @@ std::optional<std::string> string_field(const Json& object, const char* name) {
   return found->get<std::string>();
 }
 
-void reject(IncomingPageCall& call, std::string message) {
+void reject(AdmittedPageCall& call, std::string message) {
   call.respond(std::unexpected(std::move(message)));
 }
 
@@ -40,12 +41,16 @@ Json size_json(PhysicalSize size) {
 }
 
 template <typename T, typename ToJson>
-void answer(IncomingPageCall& call, Result<T> result, ToJson to_json) {
+void answer(AdmittedPageCall& call, Result<T> result, ToJson to_json) {
   if (!result) {
     reject(call, result.error().message);
     return;
   }
   call.respond(to_json(*result));
+}
+
+bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
+  return std::ranges::find(names, name) != names.end();
 }
 
 }  // namespace
@@ -65,7 +70,25 @@ bool ServiceCommands::has(Service service) const {
   return std::ranges::find(services_, service) != services_.end();
 }
 
-void ServiceCommands::handle(App& app, IncomingPageCall call, const Admission& admission) const {
+bool ServiceCommands::supports(std::string_view command_key) const {
+  auto [group, command] = split(command_key);
+  if (group == "notification" && has(Service::notifications)) {
+    return is_one_of(command, {"is_permission_granted", "request_permission", "permission_state",
+                               "notify", "show"});
+  }
+  if (group == "opener" && has(Service::url_opener))
+    return command == "open_url";
+  if (group == "window") {
+    return is_one_of(command,
+                     {"inner_size", "outer_size", "outer_position", "scale_factor", "is_maximized",
+                      "is_minimized", "is_fullscreen", "is_visible", "is_always_on_top"});
+  }
+  if (group == "app")
+    return is_one_of(command, {"name", "version", "identifier"});
+  return false;
+}
+
+void ServiceCommands::handle(App& app, AdmittedPageCall call, const Admission& admission) const {
   auto [group, command] = split(call.command);
   if (group == "notification" && has(Service::notifications)) {
     notification(app, command, std::move(call));
@@ -81,7 +104,7 @@ void ServiceCommands::handle(App& app, IncomingPageCall call, const Admission& a
 }
 
 void ServiceCommands::notification(App& app, const std::string& command,
-                                   IncomingPageCall call) const {
+                                   AdmittedPageCall call) const {
   // Desktop notifications need no permission of the user on this desktop.
   if (command == "is_permission_granted") {
     call.respond(Json(true));
@@ -110,7 +133,7 @@ void ServiceCommands::notification(App& app, const std::string& command,
   }
 }
 
-void ServiceCommands::opener(App& app, const std::string& command, IncomingPageCall call,
+void ServiceCommands::opener(App& app, const std::string& command, AdmittedPageCall call,
                              const Admission& admission) const {
   if (command != "open_url") {
     reject(call, refusal_not_supported(call.command));
@@ -138,7 +161,7 @@ void ServiceCommands::opener(App& app, const std::string& command, IncomingPageC
 }
 
 void ServiceCommands::window_query(App& app, const std::string& command,
-                                   IncomingPageCall call) const {
+                                   AdmittedPageCall call) const {
   std::string label = string_field(call.arguments, "label").value_or(call.origin.window_label);
   auto window = app.window_get(label);
   if (!window) {
@@ -171,7 +194,7 @@ void ServiceCommands::window_query(App& app, const std::string& command,
   }
 }
 
-void ServiceCommands::app_query(const std::string& command, IncomingPageCall call) const {
+void ServiceCommands::app_query(const std::string& command, AdmittedPageCall call) const {
   if (command == "name") {
     call.respond(Json(product_name_));
   } else if (command == "version") {

@@ -42,7 +42,11 @@
     let detail;
     try {
       const id = nextId++;
-      detail = JSON.stringify({ id, command: String(command), args: args === undefined ? {} : args });
+      // The command line first, so that the native side can judge the call before it reads
+      // the arguments.
+      const argumentsJson = JSON.stringify(args === undefined ? {} : args);
+      detail = JSON.stringify([id, String(command)]) + '\n' +
+          (argumentsJson === undefined ? '{}' : argumentsJson);
       pending.set(id, { resolve, reject });
     } catch (error) {
       reject(String(error && error.message ? error.message : error));

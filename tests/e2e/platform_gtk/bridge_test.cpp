@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "layer_app.h"
+#include "page_bridge.h"
 #include "platform/refusals.h"
 #include "wait_for.h"
 
@@ -18,6 +19,8 @@ const char* const record_call =
     "window.__velmorShell.invoke('record', {n: 7}).then("
     "  (value) => { document.title = 'ok:' + JSON.stringify(value); },"
     "  (error) => { document.title = 'err:' + error; });";
+
+std::vector<WebKitWebView*> open_web_views();
 
 std::string refused(const std::string& command = "record") {
   return "err:" + platform::refusal_not_allowed(command);
@@ -96,6 +99,112 @@ TEST_F(BridgeTest, ArgumentsThatJsonCannotCarryRejectThePromise) {
             "err:string");
   EXPECT_TRUE(LayerApp::get().calls().empty());
 }
+
+// A call whose promise, or whose raw reply event (id 1e9), leaves its outcome in the title.
+std::string settle_in_title(const std::string& call) {
+  return "window.addEventListener('velmor-shell:reply', (event) => {"
+         "  const reply = JSON.parse(event.detail);"
+         "  if (reply.id === 1e9) document.title = 'err:' + reply.error;"
+         "});"
+         "const nest = (depth) => JSON.parse('['.repeat(depth) + ']'.repeat(depth));"
+         "const raw = (text) => window.dispatchEvent(new CustomEvent('velmor-shell:call',"
+         "    {detail: '[1000000000,\"record\"]\\n' + text}));"
+         "const invoke = (args) => window.__velmorShell.invoke('record', args).then("
+         "  (value) => { document.title = 'ok:' + JSON.stringify(value); },"
+         "  (error) => { document.title = 'err:' + error; });" +
+         call;
+}
+
+struct ArgumentsCase {
+  const char* name;
+  std::string host;
+  std::string call;  // in the page, with the helpers of settle_in_title
+  std::string title;
+};
+
+class BridgeArgumentsTest : public BridgeTest, public testing::WithParamInterface<ArgumentsCase> {};
+
+TEST_P(BridgeArgumentsTest, EveryCallIsAnsweredAndOnlyBoundedArgumentsAreRead) {
+  const ArgumentsCase& c = GetParam();
+  EXPECT_EQ(run_in("main", "https://" + c.host + "/layer/plain.html", settle_in_title(c.call)),
+            c.title);
+  if (!c.title.starts_with("ok:")) {
+    EXPECT_TRUE(LayerApp::get().calls().empty());
+  }
+}
+
+std::string nested(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+const std::string too_deep =
+    "err:Invalid arguments of record: the JSON text nests deeper than 128 levels";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BridgeArgumentsTest,
+    testing::Values(ArgumentsCase{"at_the_depth_bound", service_host(), "invoke(nest(128));",
+                                  "ok:{\"recorded\":" + nested(128) + "}"},
+                    ArgumentsCase{"past_the_depth_bound", service_host(), "invoke(nest(129));",
+                                  too_deep},
+                    ArgumentsCase{"raw_call_nested_100000_deep", service_host(),
+                                  "raw('['.repeat(100000) + ']'.repeat(100000));", too_deep},
+                    ArgumentsCase{"raw_call_that_is_not_json", service_host(), "raw('{\"n\": ');",
+                                  "err:Invalid arguments of record: the text is not JSON"},
+                    ArgumentsCase{"larger_than_the_bound", service_host(),
+                                  "invoke('x'.repeat(8 * 1024 * 1024));",
+                                  "err:" + platform::gtk::refusal_too_large()},
+                    ArgumentsCase{"larger_than_the_bound_from_another_host", other_host(),
+                                  "invoke('x'.repeat(100 * 1024 * 1024));",
+                                  "err:" + platform::gtk::refusal_too_large()},
+                    ArgumentsCase{"deep_from_another_host_is_refused_unread", other_host(),
+                                  "raw('['.repeat(100000) + ']'.repeat(100000));", refused()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The native handler's own checks, for messages that did not come through the relay: posted
+// straight from the shell's isolated world.
+struct MessageCase {
+  const char* name;
+  std::string message;  // a JavaScript expression
+  std::string title;
+};
+
+class BridgeMessageTest : public BridgeTest, public testing::WithParamInterface<MessageCase> {};
+
+TEST_P(BridgeMessageTest, IsRefusedWithAClearError) {
+  window = LayerApp::get().open("main", service_url("/layer/plain.html"));
+  ASSERT_TRUE(window && LayerApp::get().wait_loaded(*window));
+  auto views = open_web_views();
+  ASSERT_EQ(views.size(), 1u);
+  const std::string script =
+      "window.webkit.messageHandlers.velmorShell.postMessage(" + GetParam().message +
+      ").then((reply) => { document.title = 'reply:' + JSON.parse(reply).error; });";
+  webkit_web_view_evaluate_javascript(views[0], script.c_str(), -1,
+                                      platform::gtk::PageBridge::script_world, nullptr, nullptr,
+                                      nullptr, nullptr);
+  std::string title;
+  EXPECT_TRUE(wait_for([&] {
+    title = window->page_title();
+    return title.starts_with("reply:");
+  }));
+  EXPECT_EQ(title, GetParam().title);
+  EXPECT_TRUE(LayerApp::get().calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BridgeMessageTest,
+    testing::Values(MessageCase{"larger_than_the_bound",
+                                "JSON.stringify(['record', location.href]) + '\\n' + "
+                                "JSON.stringify('x'.repeat(8 * 1024 * 1024))",
+                                "reply:" + platform::gtk::refusal_too_large()},
+                    MessageCase{"larger_than_the_bound_in_utf8_only",
+                                "JSON.stringify(['record', location.href]) + '\\n' + "
+                                "JSON.stringify('\\uac00'.repeat(3 * 1024 * 1024))",
+                                "reply:" + platform::gtk::refusal_too_large()},
+                    MessageCase{"without_a_command_line", "'{}'", "reply:malformed page call"},
+                    MessageCase{"command_line_of_another_shape", "'{\"command\": \"record\"}\\n{}'",
+                                "reply:malformed page call"},
+                    MessageCase{"not_a_string", "42", "reply:malformed page call"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BridgeTest, SubFrameGetsNoPageObjectAndCannotReachTheNativeSide) {
   for (const std::string& frame_host : {service_host(), other_host()}) {

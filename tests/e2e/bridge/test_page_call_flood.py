@@ -1,0 +1,71 @@
+# e2e-timeout: 180
+# e2e-sandbox-options: --site tests/e2e/bridge/site
+"""A page of another host that floods the page bridge with oversized calls, ten at a time:
+every call is refused, the event loop keeps answering the tray, and the client's own process
+does not grow with the calls."""
+
+import json
+import time
+import urllib.parse
+
+import e2e
+
+ROUNDS = 5
+TRAY_ANSWER_BOUND_SECONDS = 1.0
+MEMORY_BOUND_MIB = 100
+
+
+def resident_mib(pid):
+    with open(f"/proc/{pid}/status", encoding="utf-8") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    raise e2e.E2eError(f"no VmRSS for process {pid}")
+
+
+def rounds_done():
+    """The outcomes that the page reported for each round it finished, in order."""
+    done = []
+    for record in e2e.requests():
+        if record["path"] == "/flood/round":
+            query = urllib.parse.parse_qs(record["query"])
+            done.append(json.loads(query["outcomes"][0]))
+    return done
+
+
+class PageCallFloodTest(e2e.TestCase):
+    def test_oversized_calls_of_a_foreign_page_stall_nothing(self):
+        e2e.set_standin_script({"/app": {"status": 302, "headers": {
+            "Location": f"https://{e2e.other_host()}/flood/"}}})
+        client = e2e.start_client()
+        self.addCleanup(client.stop)
+        e2e.wait_for_window(pid=client.pid, title=e2e.PRODUCT_NAME)
+        item = e2e.tray().wait_for_item(pid=client.pid)
+        e2e.wait_for_request("/flood/go")
+        start_mib = resident_mib(client.pid)
+
+        e2e.set_standin_script({"/flood/go": {"body": "go"}})
+        slowest = 0.0
+        largest_mib = start_mib
+
+        def enough_rounds():
+            nonlocal slowest, largest_mib
+            asked = time.monotonic()
+            self.assertEqual([entry["label"] for entry in item.menu()],
+                             ["항상위", "로그아웃", "종료"])
+            slowest = max(slowest, time.monotonic() - asked)
+            largest_mib = max(largest_mib, resident_mib(client.pid))
+            return len(rounds_done()) >= ROUNDS
+
+        e2e.wait_until(enough_rounds, 120, f"{ROUNDS} rounds of the flood")
+        self.assertTrue(client.running())
+        self.assertLess(slowest, TRAY_ANSWER_BOUND_SECONDS)
+        self.assertLess(largest_mib - start_mib, MEMORY_BOUND_MIB)
+        for outcomes in rounds_done():
+            self.assertEqual(outcomes, ["The page call is larger than 8 MiB and was refused"])
+        print(f"slowest tray answer {slowest * 1000:.0f} ms, "
+              f"UI process {start_mib:.0f} -> {largest_mib:.0f} MiB")
+
+
+if __name__ == "__main__":
+    e2e.main()
