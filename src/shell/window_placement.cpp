@@ -50,7 +50,11 @@ void place_in_corner(platform::Window& window) {
   if (!monitor || !*monitor)
     return;
   const platform::PhysicalSize outer_size = window.outer_size().value_or(FALLBACK_OUTER_SIZE);
-  (void)window.set_position(corner_position((*monitor)->work_area, outer_size));
+  // A window as large as the work area has no room for the margin: it is kept inside like a
+  // stored position, rather than pushed past the work area's left and top edges.
+  const platform::WorkArea& work_area = (*monitor)->work_area;
+  (void)window.set_position(
+      clamp_into(work_area, corner_position(work_area, outer_size), outer_size));
 }
 
 void place_at_stored_position(platform::Window& window, platform::PhysicalPosition position) {

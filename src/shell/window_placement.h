@@ -16,8 +16,9 @@ platform::PhysicalPosition clamp_into(const platform::WorkArea& work_area,
                                       platform::PhysicalPosition position,
                                       platform::PhysicalSize outer_size);
 
-// First start: the window goes to the corner of the work area it is on. Without a monitor it
-// stays where the system put it.
+// Without a stored position: the window goes to the corner of the work area it is on, kept
+// inside the work area as `clamp_into` does when it is too large for the margin. Without a
+// monitor it stays where the system put it.
 void place_in_corner(platform::Window& window);
 
 // Later starts: the window goes back where it was, then inside the work area of the monitor

@@ -136,6 +136,27 @@ class WindowStateTest(e2e.TestCase):
         settings = e2e.read_settings()
         self.assertEqual((settings["x"], settings["y"]), (200, 150))
 
+    def test_stored_values_out_of_every_range_leave_the_window_inside_the_work_area(self):
+        largest = 2**64 - 1
+        cases = [
+            {"x": largest, "y": largest, "w": largest, "h": largest},
+            {"x": 100, "y": 100, "w": largest, "h": largest},
+            {"x": -2**63, "y": 2**63 - 1},
+            {"x": 2**32 - 1, "y": 2**32 - 1},
+        ]
+        area = e2e.work_area()
+
+        def inside(g):
+            return (g.outer.x >= area.x and g.outer.y >= area.y
+                    and g.outer.right <= area.right and g.outer.bottom <= area.bottom)
+
+        for values in cases:
+            with self.subTest(values=values):
+                e2e.write_settings(values)
+                client, window = start(self)
+                e2e.wait_for_geometry(window, inside, what=f"the window inside {area}")
+                client.stop()
+
 
 if __name__ == "__main__":
     e2e.main()
