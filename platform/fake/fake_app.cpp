@@ -139,6 +139,13 @@ Result<Menu> FakeApp::menu_create(std::vector<MenuItem> items) {
   return menu;
 }
 
+Result<void> FakeApp::menu_item_set_checked(std::string_view id, Checked checked) {
+  std::lock_guard lock(mutex_);
+  if (!tray_icon_ || !platform::set_menu_item_checked(tray_icon_->menu, id, checked))
+    return platform::fail("no tray menu has the check item \"" + std::string(id) + "\"");
+  return {};
+}
+
 Result<void> FakeApp::tray_icon_create(TrayIconOptions options) {
   std::lock_guard lock(mutex_);
   if (auto failed = failure_of(AppOperation::tray_icon_create); !failed)

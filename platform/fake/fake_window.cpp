@@ -262,6 +262,11 @@ void FakeWindow::user_resize(PhysicalSize inner_size) {
   fire({.kind = WindowEventKind::resized, .size = inner_size});
 }
 
+void FakeWindow::window_manager_set_always_on_top(bool on) {
+  edit_state([&](FakeWindowState& state) { state.always_on_top = on; });
+  fire({.kind = WindowEventKind::always_on_top_changed, .always_on_top = on});
+}
+
 std::size_t FakeWindow::handler_count() const {
   std::lock_guard lock(mutex_);
   return handlers_.size();

@@ -71,6 +71,19 @@ void DbusmenuMenu::request_open(std::uint32_t timestamp) {
   dbusmenu_menuitem_show_to_user(root_.get(), timestamp);
 }
 
+bool DbusmenuMenu::set_checked(std::string_view id, Checked checked) {
+  if (!set_menu_item_checked(menu_, id, checked)) {
+    return false;
+  }
+  for (const auto& slot : slots_) {
+    if (menu_.items[slot->index].id == id) {
+      dbusmenu_menuitem_property_set_int(slot->exported.get(), DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
+                                         toggle_state(checked));
+    }
+  }
+  return true;
+}
+
 void DbusmenuMenu::item_activated(DbusmenuMenuitem*, guint, gpointer slot) {
   auto* item_slot = static_cast<ItemSlot*>(slot);
   item_slot->menu->choose(item_slot->index);

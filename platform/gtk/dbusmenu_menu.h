@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "gobject_ptr.h"
@@ -33,6 +34,8 @@ class DbusmenuMenu {
   // Asks the host to open the menu (dbusmenu's ItemActivationRequested for the root);
   // hosts that do not act on it open it on their own terms.
   void request_open(std::uint32_t timestamp);
+  // Sets a check item's mark; false when the menu has no check item with that id.
+  bool set_checked(std::string_view id, Checked checked);
 
  private:
   struct ItemSlot {

@@ -185,6 +185,18 @@ Result<Menu> GtkApp::menu_create(std::vector<MenuItem> items) {
   return menu_factory_.menu_create(std::move(items));
 }
 
+Result<void> GtkApp::menu_item_set_checked(std::string_view id, Checked checked) {
+  if (!loop_->is_loop_thread())
+    return fail("menu items can only be changed on the event loop");
+  bool found = false;
+  for (const auto& icon : tray_icons_) {
+    found = icon->set_checked(id, checked) || found;
+  }
+  if (!found)
+    return fail("no tray menu has the check item \"" + std::string(id) + "\"");
+  return {};
+}
+
 Result<void> GtkApp::tray_icon_create(TrayIconOptions options) {
   if (!loop_->is_loop_thread())
     return fail("tray icons can only be created on the event loop");

@@ -558,7 +558,10 @@ void GtkWindow::take_above_from_window_manager() {
       return;
     above_request_pending_ = false;
   }
+  if (always_on_top_ == *above)
+    return;
   always_on_top_ = *above;
+  (void)emit(WindowEvent{.kind = WindowEventKind::always_on_top_changed, .always_on_top = *above});
 }
 
 gboolean GtkWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {

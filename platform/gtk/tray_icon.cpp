@@ -77,4 +77,8 @@ const std::string& TrayIcon::bus_name() const {
   return item_->bus_name();
 }
 
+bool TrayIcon::set_checked(std::string_view id, Checked checked) {
+  return menu_->set_checked(id, checked);
+}
+
 }  // namespace platform::gtk

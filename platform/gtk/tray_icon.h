@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/error.h"
 #include "platform/image.h"
@@ -46,6 +47,8 @@ class TrayIcon {
 
   // The well-known name the item is exported under, "org.kde.StatusNotifierItem-<pid>-<n>".
   const std::string& bus_name() const;
+  // Sets a check item's mark; false when the menu has no check item with that id.
+  bool set_checked(std::string_view id, Checked checked);
 
  private:
   TrayIcon(std::unique_ptr<DbusmenuMenu> menu, std::unique_ptr<StatusNotifierItem> item);

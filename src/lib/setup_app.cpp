@@ -91,13 +91,19 @@ platform::Result<void> setup_app(platform::App& app) {
       .menu = std::move(*menu),
       .tooltip = std::string(config::PRODUCT_NAME),
       .on_menu_event =
-          [ids = std::move(ids)](platform::App& app, const platform::MenuEvent& event) {
+          [ids](platform::App& app, const platform::MenuEvent& event) {
             handle_tray_menu_event(app, ids, event);
           },
       .on_icon_event = handle_tray_icon_event,
   });
   if (!tray)
     return std::unexpected(tray.error());
+  // The window holds the application only weakly: the application holds the window.
+  (*window)->add_event_handler([weak_app = std::weak_ptr<platform::App>(app.shared()),
+                                ids = std::move(ids)](const platform::WindowEvent& event) {
+    if (auto app = weak_app.lock())
+      follow_always_on_top(*app, ids, event);
+  });
 
   start_background_tasks(app);
   return {};

@@ -43,6 +43,10 @@ class App {
                                                                 Checked checked) = 0;
   [[nodiscard]] virtual Result<MenuItem> menu_item_create(std::string text, Enabled enabled) = 0;
   [[nodiscard]] virtual Result<Menu> menu_create(std::vector<MenuItem> items) = 0;
+  // Event-loop thread only. Sets the mark of a check item of the tray icon's menu, as the
+  // user sees it from now on; fails when no tray menu has a check item with that id.
+  [[nodiscard]] virtual Result<void> menu_item_set_checked(std::string_view id,
+                                                           Checked checked) = 0;
   // Event-loop thread only. The application keeps the icon and its handlers until it ends.
   [[nodiscard]] virtual Result<void> tray_icon_create(TrayIconOptions options) = 0;
 

@@ -36,6 +36,9 @@ enum class WindowEventKind {
   focus_changed,
   scale_factor_changed,
   theme_changed,
+  // The window manager (or the user through it) put the window on top or took it off; not
+  // sent for the window's own set_always_on_top.
+  always_on_top_changed,
 };
 
 struct WindowEvent {
@@ -44,6 +47,7 @@ struct WindowEvent {
   PhysicalSize size{};          // resized (inner size)
   bool focused = false;         // focus_changed
   double scale_factor = 1.0;    // scale_factor_changed
+  bool always_on_top = false;   // always_on_top_changed
 };
 
 // What a listener decides about a close request.

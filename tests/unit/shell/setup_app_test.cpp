@@ -46,7 +46,8 @@ TEST(SetupApp, FirstStartOpensTheDefaultWindowInTheCorner) {
   ASSERT_TRUE(window);
   EXPECT_EQ(window->requests(),
             std::vector{WindowRequest::move_to({1920 - 382 - 16, 1040 - 732 - 16})});
-  EXPECT_EQ(window->handler_count(), 1u);
+  // The move-and-resize handler, and the one that keeps 항상위 on the window's state.
+  EXPECT_EQ(window->handler_count(), 2u);
   // Nothing is written before anything changes.
   EXPECT_FALSE(test.saved_settings());
 }

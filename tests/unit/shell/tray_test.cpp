@@ -73,6 +73,56 @@ TEST_F(TrayTest, AlwaysOnTopTwiceTurnsItOnAndOff) {
             (std::vector{WindowRequest::always_on_top(true), WindowRequest::always_on_top(false)}));
 }
 
+// What changes the on-top state: a click on 항상위, or the window manager.
+enum class OnTop { click, manager_on, manager_off };
+
+struct MarkCase {
+  const char* name;
+  bool stored_at_start;
+  // Each change, and the state that the window, the mark and `alwaysTop` show after it.
+  std::vector<std::pair<OnTop, bool>> steps;
+};
+
+class TrayMarkTest : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(TrayMarkTest, MarkAndStoredValueShowTheWindowsStateAfterEveryChange) {
+  const MarkCase& c = GetParam();
+  ShellTestApp test;
+  test.write_settings(c.stored_at_start ? R"({"alwaysTop": true})" : "{}");
+  ASSERT_TRUE(setup_app(*test.app));
+  const auto window = test.app->fake_window("main");
+  const std::string mark_id = test.app->tray_icon()->menu.items.at(0).id;
+
+  for (std::size_t step = 0; step < c.steps.size(); ++step) {
+    const auto [change, on] = c.steps[step];
+    SCOPED_TRACE("step " + std::to_string(step + 1));
+    if (change == OnTop::click)
+      ASSERT_TRUE(test.app->choose_menu_item(mark_id));
+    else
+      window->window_manager_set_always_on_top(change == OnTop::manager_on);
+
+    EXPECT_EQ(window->state().always_on_top, on);
+    EXPECT_EQ(test.app->tray_icon()->menu.items.at(0).checked, on ? Checked::yes : Checked::no);
+    const auto saved = test.saved_settings();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->value("alwaysTop", !on), on);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrayMarkTest,
+    ::testing::Values(
+        MarkCase{"manager_on_then_click_click",
+                 false,
+                 {{OnTop::manager_on, true}, {OnTop::click, false}, {OnTop::click, true}}},
+        MarkCase{"manager_off_then_click_click",
+                 true,
+                 {{OnTop::manager_off, false}, {OnTop::click, true}, {OnTop::click, false}}},
+        MarkCase{"click_then_manager_off_then_click",
+                 false,
+                 {{OnTop::click, true}, {OnTop::manager_off, false}, {OnTop::click, true}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TrayTest, AlwaysOnTopGoesOnWhenTheWindowCannotTell) {
   window->edit_state([](FakeWindowState& state) { state.always_on_top = true; });
   window->fail(WindowOperation::is_always_on_top);

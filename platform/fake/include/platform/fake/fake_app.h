@@ -59,6 +59,7 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
                                           Checked checked) override;
   Result<MenuItem> menu_item_create(std::string text, Enabled enabled) override;
   Result<Menu> menu_create(std::vector<MenuItem> items) override;
+  Result<void> menu_item_set_checked(std::string_view id, Checked checked) override;
   Result<void> tray_icon_create(TrayIconOptions options) override;
   Json service_settings(std::string_view service) const override;
   // Recorded; answers what set_installer_launch_result() says (success at first).

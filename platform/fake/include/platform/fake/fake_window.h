@@ -138,6 +138,9 @@ class FakeWindow final : public Window {
   // the event is fired.
   void user_move(PhysicalPosition position);
   void user_resize(PhysicalSize inner_size);
+  // The window manager puts the window on top or takes it off (the user in the frame's menu,
+  // a window-manager rule): the state changes, then `always_on_top_changed` is fired.
+  void window_manager_set_always_on_top(bool on);
   std::size_t handler_count() const;
 
  private:
