@@ -2,8 +2,14 @@
 
 #include <libnotify/notify.h>
 
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "bounded_reply.h"
 #include "glib_error.h"
@@ -36,27 +42,123 @@ std::string shown_as_written(const std::string& body) {
   return text;
 }
 
-// Runs on the notification thread only.
-Result<void> show_through_libnotify(const std::string& title, const std::string& body) {
-  auto notification = GObjectPtr<NotifyNotification>::adopt(
-      notify_notification_new(title.c_str(), shown_as_written(body).c_str(), nullptr));
-  GError* raw_error = nullptr;
-  const gboolean shown = notify_notification_show(notification.get(), &raw_error);
-  GErrorPtr error(raw_error);
-  if (!shown) {
-    return std::unexpected(error_from("The notification could not be shown", error.get()));
-  }
-  return {};
-}
-
 std::string unanswered_text(std::chrono::milliseconds bound) {
   return "The notification service did not answer within " + std::to_string(bound.count()) + " ms";
+}
+
+std::string ended_text() {
+  return "The notification was not shown: the notification service has ended";
+}
+
+struct Request {
+  std::string title;
+  std::string body;
+  Notifications::Done done;
+};
+
+}  // namespace
+
+// What the object, its notification thread and its watchdog share; guarded by `mutex`.
+struct LibnotifyNotifications::Shared {
+  Shared(std::chrono::milliseconds reply_bound, std::size_t capacity)
+      : reply_bound(reply_bound), capacity(capacity) {}
+
+  const std::chrono::milliseconds reply_bound;
+  const std::size_t capacity;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Request> waiting;
+  // A job of the notification thread is taking requests from `waiting`.
+  bool draining = false;
+  // The caller of the request that the notification thread is showing, until it is answered,
+  // and when its bound runs out.
+  std::optional<Notifications::Done> showing;
+  std::uint64_t taken = 0;
+  std::chrono::steady_clock::time_point showing_deadline;
+  // The request being shown has passed its bound and the call has not returned yet.
+  bool stalled = false;
+  bool ending = false;
+};
+
+namespace {
+
+// On the notification thread: shows the waiting requests one after the other.
+void drain(LibnotifyNotifications::Shared& shared) {
+  for (;;) {
+    Request request;
+    {
+      std::lock_guard lock(shared.mutex);
+      if (shared.waiting.empty()) {
+        shared.draining = false;
+        return;
+      }
+      request = std::move(shared.waiting.front());
+      shared.waiting.pop_front();
+      shared.showing = std::move(request.done);
+      shared.showing_deadline = std::chrono::steady_clock::now() + shared.reply_bound;
+      ++shared.taken;
+    }
+    shared.changed.notify_all();
+
+    auto notification = GObjectPtr<NotifyNotification>::adopt(notify_notification_new(
+        request.title.c_str(), shown_as_written(request.body).c_str(), nullptr));
+    GError* raw_error = nullptr;
+    const gboolean shown = notify_notification_show(notification.get(), &raw_error);
+    GErrorPtr error(raw_error);
+
+    std::optional<Notifications::Done> done;
+    {
+      std::lock_guard lock(shared.mutex);
+      done = std::exchange(shared.showing, std::nullopt);
+      shared.stalled = false;
+    }
+    if (!done) {
+      // Its caller has been told that it failed: it must not stay on the screen.
+      if (shown)
+        notify_notification_close(notification.get(), nullptr);
+      continue;
+    }
+    if (shown) {
+      (*done)({});
+    } else {
+      (*done)(std::unexpected(error_from("The notification could not be shown", error.get())));
+    }
+  }
+}
+
+// On the watchdog thread: fails the request being shown once its bound has passed, and with
+// it every request that waits behind the hung call.
+void watch(LibnotifyNotifications::Shared& shared) {
+  std::unique_lock lock(shared.mutex);
+  while (!shared.ending) {
+    if (!shared.showing) {
+      shared.changed.wait(lock);
+      continue;
+    }
+    const std::uint64_t timed = shared.taken;
+    if (shared.changed.wait_until(lock, shared.showing_deadline, [&] {
+          return shared.ending || !shared.showing || shared.taken != timed;
+        })) {
+      continue;
+    }
+    shared.stalled = true;
+    std::vector<Notifications::Done> failed;
+    failed.push_back(std::move(*std::exchange(shared.showing, std::nullopt)));
+    for (Request& request : shared.waiting)
+      failed.push_back(std::move(request.done));
+    shared.waiting.clear();
+    lock.unlock();
+    for (auto& done : failed)
+      done(fail(unanswered_text(shared.reply_bound)));
+    lock.lock();
+  }
 }
 
 }  // namespace
 
 Result<std::unique_ptr<LibnotifyNotifications>> LibnotifyNotifications::create(
-    const std::string& app_name, std::chrono::milliseconds reply_bound) {
+    const std::string& app_name, std::chrono::milliseconds reply_bound, std::size_t capacity) {
   auto thread = std::make_unique<MainContextThread>(reply_bound);
   auto initialised = std::make_shared<BoundedReply<bool>>();
   thread->post([initialised, app_name] {  // on the notification thread
@@ -69,32 +171,59 @@ Result<std::unique_ptr<LibnotifyNotifications>> LibnotifyNotifications::create(
   if (!*outcome) {
     return fail("libnotify could not be initialised");
   }
-  return std::unique_ptr<LibnotifyNotifications>(
-      new LibnotifyNotifications(std::move(thread), reply_bound));
+  return std::unique_ptr<LibnotifyNotifications>(new LibnotifyNotifications(
+      std::move(thread), std::make_shared<Shared>(reply_bound, capacity)));
 }
 
 LibnotifyNotifications::LibnotifyNotifications(std::unique_ptr<MainContextThread> thread,
-                                               std::chrono::milliseconds reply_bound)
-    : thread_(std::move(thread)), reply_bound_(reply_bound) {}
+                                               std::shared_ptr<Shared> shared)
+    : shared_(std::move(shared)),
+      thread_(std::move(thread)),
+      watchdog_([shared = shared_] { watch(*shared); }) {}
 
 LibnotifyNotifications::~LibnotifyNotifications() {
+  std::vector<Done> failed;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->ending = true;
+    for (Request& request : shared_->waiting)
+      failed.push_back(std::move(request.done));
+    shared_->waiting.clear();
+    if (shared_->showing)
+      failed.push_back(std::move(*std::exchange(shared_->showing, std::nullopt)));
+  }
+  shared_->changed.notify_all();
+  watchdog_.join();
+  for (auto& done : failed)
+    done(fail(ended_text()));
   thread_->post([] { notify_uninit(); });  // on the notification thread, after every show
+  thread_.reset();                         // waits for that thread at most the reply bound
 }
 
-Result<void> LibnotifyNotifications::show_and_wait(const std::string& title,
-                                                   const std::string& body) {
-  auto reply = std::make_shared<BoundedReply<Result<void>>>();
-  thread_->post([reply, title, body] {  // on the notification thread
-    // A caller that gave up has been told it failed; showing it late would contradict that.
-    if (reply->wanted()) {
-      reply->answer(show_through_libnotify(title, body));
+void LibnotifyNotifications::show(std::string title, std::string body, Done done) {
+  std::optional<std::string> refusal;
+  bool start_draining = false;
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->ending) {
+      refusal = ended_text();
+    } else if (shared_->stalled) {
+      refusal = unanswered_text(shared_->reply_bound);
+    } else if (shared_->waiting.size() >= shared_->capacity) {
+      refusal = "The notification was not shown: " + std::to_string(shared_->capacity) +
+                " notifications are already waiting";
+    } else {
+      shared_->waiting.push_back(
+          Request{.title = std::move(title), .body = std::move(body), .done = std::move(done)});
+      start_draining = !std::exchange(shared_->draining, true);
     }
-  });
-  std::optional<Result<void>> outcome = reply->wait_for(reply_bound_);
-  if (!outcome) {
-    return fail(unanswered_text(reply_bound_));
   }
-  return std::move(*outcome);
+  if (refusal) {
+    done(fail(*refusal));
+    return;
+  }
+  if (start_draining)
+    thread_->post([shared = shared_] { drain(*shared); });  // on the notification thread
 }
 
 }  // namespace platform::gtk

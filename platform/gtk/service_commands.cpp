@@ -49,6 +49,14 @@ void answer(AdmittedPageCall& call, Result<T> result, ToJson to_json) {
   call.respond(to_json(*result));
 }
 
+// What a service's `done` answers the page with: null, or the service's error text.
+std::move_only_function<void(Result<void>)> answer_with_null(AdmittedPageCall& call) {
+  return [respond = std::move(call.respond)](Result<void> outcome) mutable {
+    respond(outcome ? std::expected<Json, std::string>(nullptr)
+                    : std::unexpected(std::move(outcome.error().message)));
+  };
+}
+
 bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
   return std::ranges::find(names, name) != names.end();
 }
@@ -116,18 +124,9 @@ void ServiceCommands::notification(App& app, const std::string& command,
         arguments.is_object() && arguments.contains("options") ? arguments["options"] : arguments;
     std::string title = string_field(options, "title").value_or(product_name_);
     std::string body = string_field(options, "body").value_or("");
-    auto shared_app = app.shared();
-    // Showing may wait for the notification daemon; the loop must not wait with it.
-    (void)app.runtime().spawn([shared_app, title = std::move(title), body = std::move(body),
-                               respond =
-                                   std::move(call.respond)](TaskContext&) mutable -> Async<void> {
-      shared_app->notifications().show(std::move(title), std::move(body),
-                                       [respond = std::move(respond)](Result<void> shown) mutable {
-                                         respond(shown ? std::expected<Json, std::string>(nullptr)
-                                                       : std::unexpected(shown.error().message));
-                                       });
-      co_return;
-    });
+    // The service answers from its own thread, or at once when it cannot take the request;
+    // nothing here waits for the daemon.
+    app.notifications().show(std::move(title), std::move(body), answer_with_null(call));
   } else {
     reject(call, refusal_not_supported(call.command));
   }
@@ -148,16 +147,8 @@ void ServiceCommands::opener(App& app, const std::string& command, AdmittedPageC
     reject(call, "Not allowed to open url " + *url);
     return;
   }
-  auto shared_app = app.shared();
-  (void)app.runtime().spawn([shared_app, url = std::move(*url), respond = std::move(call.respond)](
-                                TaskContext&) mutable -> Async<void> {
-    shared_app->url_opener().open_external(
-        std::move(url), [respond = std::move(respond)](Result<void> opened) mutable {
-          respond(opened ? std::expected<Json, std::string>(nullptr)
-                         : std::unexpected(opened.error().message));
-        });
-    co_return;
-  });
+  // Handed to the opener's own thread, which answers.
+  app.url_opener().open_external(std::move(*url), answer_with_null(call));
 }
 
 void ServiceCommands::window_query(App& app, const std::string& command,

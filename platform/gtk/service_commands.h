@@ -23,7 +23,7 @@ struct AdmittedPageCall {
 // authority has admitted. The notification and URL-opener commands that pages rely on work;
 // the cheap window and app queries answer; everything else is refused as not supported.
 // Event-loop thread; slow work (showing a notification, opening an address) goes to the
-// runtime.
+// service's own thread through its bounded queue, and the service answers the page.
 class ServiceCommands {
  public:
   ServiceCommands(std::vector<Service> services, std::string product_name, std::string version,

@@ -74,6 +74,9 @@ void FakeNotificationDaemon::serve() {
     for (GDBusMethodInvocation* invocation : unanswered_) {
       g_object_unref(invocation);
     }
+    for (auto [invocation, id] : held_) {
+      g_object_unref(invocation);
+    }
     g_dbus_node_info_unref(node);
   }
   g_main_context_pop_thread_default(context_);
@@ -96,6 +99,17 @@ void FakeNotificationDaemon::method_call(GDBusConnection*, const gchar*, const g
         invocation, g_variant_new("(ssss)", "fake", "velmor tests", "1", "1.2"));
     return;
   }
+  if (name == "CloseNotification") {
+    guint32 id = 0;
+    g_variant_get(parameters, "(u)", &id);
+    {
+      std::lock_guard lock(daemon->mutex_);
+      daemon->closed_.push_back(id);
+    }
+    daemon->changed_.notify_all();
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    return;
+  }
   if (name != "Notify") {
     g_dbus_method_invocation_return_value(invocation, nullptr);
     return;
@@ -106,19 +120,56 @@ void FakeNotificationDaemon::method_call(GDBusConnection*, const gchar*, const g
   g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app_name, nullptr, nullptr, &summary, &body,
                 nullptr, nullptr, nullptr);
   std::size_t count = 0;
+  DaemonReplies replies;
   {
     std::lock_guard lock(daemon->mutex_);
     daemon->received_.push_back({app_name, summary, body});
     count = daemon->received_.size();
-    if (daemon->replies_ == DaemonReplies::never) {
+    replies = daemon->replies_;
+    if (replies == DaemonReplies::never) {
       daemon->unanswered_.push_back(invocation);  // keeps the reference we were given
+    } else if (replies == DaemonReplies::held) {
+      daemon->held_.emplace_back(invocation, static_cast<guint32>(count));
     }
   }
   daemon->changed_.notify_all();
-  if (daemon->replies_ == DaemonReplies::at_once) {
+  if (replies == DaemonReplies::at_once) {
     g_dbus_method_invocation_return_value(invocation,
                                           g_variant_new("(u)", static_cast<guint32>(count)));
   }
+}
+
+void FakeNotificationDaemon::release() {
+  // On the daemon's own thread, where the calls arrive.
+  GSource* source = g_idle_source_new();
+  g_source_set_callback(
+      source,
+      +[](gpointer data) -> gboolean {
+        auto* daemon = static_cast<FakeNotificationDaemon*>(data);
+        std::vector<std::pair<GDBusMethodInvocation*, guint32>> held;
+        {
+          std::lock_guard lock(daemon->mutex_);
+          daemon->replies_ = DaemonReplies::at_once;
+          held.swap(daemon->held_);
+        }
+        for (auto [invocation, id] : held)
+          g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  g_source_attach(source, context_);
+  g_source_unref(source);
+}
+
+std::vector<guint32> FakeNotificationDaemon::closed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
+bool FakeNotificationDaemon::wait_for_closed(std::size_t count,
+                                             std::chrono::milliseconds bound) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, bound, [&] { return closed_.size() >= count; });
 }
 
 std::vector<ReceivedNotification> FakeNotificationDaemon::received() const {

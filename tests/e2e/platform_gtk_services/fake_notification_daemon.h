@@ -20,7 +20,8 @@ struct ReceivedNotification {
   std::string body;
 };
 
-enum class DaemonReplies { at_once, never };
+// `held`: Notify calls wait for `release`, and are answered at once from then on.
+enum class DaemonReplies { at_once, never, held };
 // Whether the daemon announces that it reads markup in the body ("body-markup").
 enum class DaemonMarkup { none, body };
 
@@ -39,6 +40,12 @@ class FakeNotificationDaemon {
   std::vector<ReceivedNotification> received() const;
   // Waits at most `bound` until `count` notifications have arrived.
   bool wait_for(std::size_t count, std::chrono::milliseconds bound) const;
+  // The ids that CloseNotification asked to close; waits at most `bound` for `count` of them.
+  std::vector<guint32> closed() const;
+  bool wait_for_closed(std::size_t count, std::chrono::milliseconds bound) const;
+  // A `held` daemon answers the calls it holds (ids 1, 2, ... in their order) and every later
+  // one at once.
+  void release();
 
  private:
   void serve();
@@ -46,7 +53,7 @@ class FakeNotificationDaemon {
                           const gchar* method, GVariant* parameters,
                           GDBusMethodInvocation* invocation, gpointer self);
 
-  const DaemonReplies replies_;
+  DaemonReplies replies_;
   const DaemonMarkup markup_;
   GMainContext* context_;
   GMainLoop* loop_;
@@ -55,6 +62,8 @@ class FakeNotificationDaemon {
   bool ready_ = false;
   std::vector<ReceivedNotification> received_;
   std::vector<GDBusMethodInvocation*> unanswered_;
+  std::vector<std::pair<GDBusMethodInvocation*, guint32>> held_;
+  std::vector<guint32> closed_;
   std::thread thread_;
 };
 

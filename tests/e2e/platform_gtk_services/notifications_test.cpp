@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <libnotify/notify.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -17,10 +22,69 @@ using namespace std::chrono_literals;
 using platform::gtk::LibnotifyNotifications;
 
 std::unique_ptr<LibnotifyNotifications> notifications(
-    std::chrono::milliseconds bound = LibnotifyNotifications::default_reply_bound) {
-  auto created = LibnotifyNotifications::create("누리온빛", bound);
+    std::chrono::milliseconds bound = LibnotifyNotifications::default_reply_bound,
+    std::size_t capacity = LibnotifyNotifications::default_capacity) {
+  auto created = LibnotifyNotifications::create("누리온빛", bound, capacity);
   EXPECT_TRUE(created) << created.error().message;
   return created ? std::move(*created) : nullptr;
+}
+
+// The outcomes of requests, as their callers hear of them, from whichever thread.
+class Outcomes {
+ public:
+  platform::Notifications::Done done_for(std::size_t request) {
+    return [this, request](platform::Result<void> outcome) {
+      std::lock_guard lock(mutex_);
+      outcomes_.emplace(request, std::move(outcome));
+      changed_.notify_all();
+    };
+  }
+  bool wait_for(std::size_t count, std::chrono::milliseconds bound = 30s) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, bound, [&] { return outcomes_.size() >= count; });
+  }
+  std::optional<platform::Result<void>> of(std::size_t request) {
+    std::lock_guard lock(mutex_);
+    auto found = outcomes_.find(request);
+    if (found == outcomes_.end())
+      return std::nullopt;
+    return found->second;
+  }
+  std::size_t failures() {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::ranges::count_if(
+        outcomes_, [](const auto& entry) { return !entry.second.has_value(); }));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::size_t, platform::Result<void>> outcomes_;
+};
+
+platform::Result<void> show_and_wait(LibnotifyNotifications& service, std::string title,
+                                     std::string body) {
+  Outcomes outcomes;
+  service.show(std::move(title), std::move(body), outcomes.done_for(0));
+  if (!outcomes.wait_for(1))
+    return platform::fail("no answer within 30 s");
+  return *outcomes.of(0);
+}
+
+// Whether the notification thread that a service left behind on a hung call has wound
+// libnotify down within a bound.
+bool libnotify_wound_down() {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (notify_is_initted() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  return !notify_is_initted();
+}
+
+std::string error_of(const std::optional<platform::Result<void>>& outcome) {
+  if (!outcome)
+    return "(no answer)";
+  return *outcome ? "(shown)" : outcome->error().message;
 }
 
 TEST(LibnotifyNotificationsTest, ReachTheDaemonWithTitleBodyAndApplicationName) {
@@ -31,7 +95,7 @@ TEST(LibnotifyNotificationsTest, ReachTheDaemonWithTitleBodyAndApplicationName) 
   const std::vector<std::pair<std::string, std::string>> sent{{"새 메시지", "안녕하세요 <b>&</b>"},
                                                               {"누리온빛", ""}};
   for (const auto& [title, body] : sent) {
-    auto shown = service->show_and_wait(title, body);
+    auto shown = show_and_wait(*service, title, body);
     EXPECT_TRUE(shown) << shown.error().message;
   }
   ASSERT_TRUE(daemon.wait_for(sent.size(), 5s));
@@ -48,7 +112,7 @@ TEST(LibnotifyNotificationsTest, BodyGoesEscapedToADaemonThatReadsMarkup) {
   FakeNotificationDaemon daemon(DaemonReplies::at_once, DaemonMarkup::body);
   auto service = notifications();
   ASSERT_TRUE(service);
-  auto shown = service->show_and_wait("<i>새 메시지</i>", "5 < 6 & <b>굵게</b>");
+  auto shown = show_and_wait(*service, "<i>새 메시지</i>", "5 < 6 & <b>굵게</b>");
   EXPECT_TRUE(shown) << shown.error().message;
   ASSERT_TRUE(daemon.wait_for(1, 5s));
   EXPECT_EQ(daemon.received()[0].summary, "<i>새 메시지</i>");
@@ -64,7 +128,7 @@ TEST(LibnotifyNotificationsTest, AnyThreadMayShowAtTheSameTime) {
   std::atomic<int> failures = 0;
   for (int caller = 0; caller < callers; ++caller) {
     threads.emplace_back([&, caller] {
-      if (!service->show_and_wait("title " + std::to_string(caller), "body")) {
+      if (!show_and_wait(*service, "title " + std::to_string(caller), "body")) {
         ++failures;
       }
     });
@@ -80,36 +144,90 @@ TEST(LibnotifyNotificationsTest, AnyThreadMayShowAtTheSameTime) {
 TEST(LibnotifyNotificationsTest, WithoutADaemonShowFails) {
   auto service = notifications();
   ASSERT_TRUE(service);
-  auto shown = service->show_and_wait("title", "body");
+  auto shown = show_and_wait(*service, "title", "body");
   EXPECT_FALSE(shown);
 }
 
-TEST(LibnotifyNotificationsTest, ADaemonThatNeverAnswersFailsTheCallerWithinTheBound) {
+TEST(LibnotifyNotificationsTest, HealthyRequestsWaitingInTheQueueAreNotFailedByTheBound) {
+  FakeNotificationDaemon daemon;
+  // Together they take far longer than the bound; each one alone takes far less.
+  constexpr std::size_t requests = 3000;
+  auto service = notifications(500ms, requests);
+  ASSERT_TRUE(service);
+  Outcomes outcomes;
+  for (std::size_t request = 0; request < requests; ++request)
+    service->show("title " + std::to_string(request), "body", outcomes.done_for(request));
+  ASSERT_TRUE(outcomes.wait_for(requests, 120s));
+  EXPECT_EQ(outcomes.failures(), 0u) << error_of(outcomes.of(requests - 1));
+  EXPECT_EQ(daemon.received().size(), requests);
+}
+
+TEST(LibnotifyNotificationsTest, ARequestThatFindsTheQueueFullFailsAtOnce) {
+  auto daemon = std::make_unique<FakeNotificationDaemon>(DaemonReplies::never);
+  // Long enough for the test's few calls, short enough that going away does not wait long
+  // for the hung one.
+  auto service = notifications(3s, 2);
+  ASSERT_TRUE(service);
+  Outcomes outcomes;
+  service->show("taken", "body", outcomes.done_for(0));
+  ASSERT_TRUE(daemon->wait_for(1, 5s));
+  service->show("waits", "body", outcomes.done_for(1));
+  service->show("waits too", "body", outcomes.done_for(2));
+  service->show("finds it full", "body", outcomes.done_for(3));
+  // Answered inside the call.
+  EXPECT_EQ(error_of(outcomes.of(3)),
+            "The notification was not shown: 2 notifications are already waiting");
+  EXPECT_FALSE(outcomes.of(1));
+
+  // Going away answers the rest.
+  service.reset();
+  ASSERT_TRUE(outcomes.wait_for(4));
+  for (std::size_t request : {0u, 1u, 2u}) {
+    EXPECT_EQ(error_of(outcomes.of(request)),
+              "The notification was not shown: the notification service has ended");
+  }
+  EXPECT_EQ(daemon->received().size(), 1u);
+  daemon.reset();
+  EXPECT_TRUE(libnotify_wound_down());
+}
+
+TEST(LibnotifyNotificationsTest, PastTheBoundEveryWaitingRequestFailsAndNoneIsShownLater) {
+  FakeNotificationDaemon daemon(DaemonReplies::held);
   auto service = notifications(300ms);
   ASSERT_TRUE(service);
-  FakeNotificationDaemon daemon(DaemonReplies::never);
+  Outcomes outcomes;
   const auto started = std::chrono::steady_clock::now();
-  auto shown = service->show_and_wait("title", "body");
-  const auto waited = std::chrono::steady_clock::now() - started;
-  EXPECT_FALSE(shown);
-  if (!shown) {
-    EXPECT_NE(shown.error().message.find("did not answer"), std::string::npos)
-        << shown.error().message;
-  }
+  service->show("hangs", "body", outcomes.done_for(0));
+  ASSERT_TRUE(daemon.wait_for(1, 5s));
+  service->show("waits behind it", "body", outcomes.done_for(1));
+  service->show("waits as well", "body", outcomes.done_for(2));
+  ASSERT_TRUE(outcomes.wait_for(3));
   // Far below libnotify's own 25 s: the caller never waits for the daemon itself.
-  EXPECT_LT(waited, 20s);
-  // A caller that comes while the first call still hangs is bounded too, and its
-  // notification is never shown late.
-  EXPECT_FALSE(service->show_and_wait("second", "body"));
-  EXPECT_TRUE(daemon.wait_for(1, 5s));
-  EXPECT_EQ(daemon.received().size(), 1u);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+  for (std::size_t request : {0u, 1u, 2u}) {
+    EXPECT_EQ(error_of(outcomes.of(request)),
+              "The notification service did not answer within 300 ms");
+  }
+  // While the call still hangs, a new request fails at once.
+  service->show("comes meanwhile", "body", outcomes.done_for(3));
+  EXPECT_EQ(error_of(outcomes.of(3)), "The notification service did not answer within 300 ms");
+
+  // The daemon wakes up: the one it had is taken down again, the others never reach it, and
+  // the service works again.
+  daemon.release();
+  ASSERT_TRUE(daemon.wait_for_closed(1, 10s));
+  EXPECT_EQ(daemon.closed(), std::vector<guint32>{1});
+  EXPECT_TRUE(show_and_wait(*service, "after the wake-up", "body"));
+  ASSERT_EQ(daemon.received().size(), 2u);
+  EXPECT_EQ(daemon.received()[0].summary, "hangs");
+  EXPECT_EQ(daemon.received()[1].summary, "after the wake-up");
 }
 
 TEST(LibnotifyNotificationsTest, GoingAwayDoesNotWaitForADaemonThatNeverAnswers) {
   auto daemon = std::make_unique<FakeNotificationDaemon>(DaemonReplies::never);
   auto service = notifications(300ms);
   ASSERT_TRUE(service);
-  EXPECT_FALSE(service->show_and_wait("title", "body"));
+  EXPECT_FALSE(show_and_wait(*service, "title", "body"));
 
   const auto started = std::chrono::steady_clock::now();
   service.reset();
@@ -118,11 +236,7 @@ TEST(LibnotifyNotificationsTest, GoingAwayDoesNotWaitForADaemonThatNeverAnswers)
 
   // Once the daemon leaves, the call left behind ends and libnotify is wound down.
   daemon.reset();
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (notify_is_initted() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_FALSE(notify_is_initted());
+  EXPECT_TRUE(libnotify_wound_down());
 }
 
 }  // namespace
