@@ -34,6 +34,8 @@ class DbusmenuMenu {
   // Asks the host to open the menu (dbusmenu's ItemActivationRequested for the root);
   // hosts that do not act on it open it on their own terms.
   void request_open(std::uint32_t timestamp);
+  // The menu with the marks as they are now.
+  const Menu& menu() const { return menu_; }
   // Sets a check item's mark; false when the menu has no check item with that id.
   bool set_checked(std::string_view id, Checked checked);
 

@@ -52,13 +52,15 @@ GtkApp::GtkApp(const AppBuilder& builder, ShellContext context, Parts parts)
       loop_(std::move(parts.loop)),
       runtime_(std::move(parts.runtime)),
       store_(std::move(parts.store)),
+      session_bus_(std::move(parts.session_bus)),
       notifications_(std::move(parts.notifications)),
       url_opener_(std::move(parts.url_opener)),
       web_context_(make_web_context(context_.identifier)) {}
 
 Result<std::shared_ptr<GtkApp>> GtkApp::create(const AppBuilder& builder, ShellContext context,
                                                Parts parts) {
-  if (!parts.loop || !parts.runtime || !parts.store || !parts.notifications || !parts.url_opener) {
+  if (!parts.loop || !parts.runtime || !parts.store || !parts.notifications || !parts.url_opener ||
+      !parts.session_bus) {
     return fail("the application is missing one of its parts");
   }
   std::shared_ptr<GtkApp> app(new GtkApp(builder, std::move(context), std::move(parts)));
@@ -201,24 +203,26 @@ Result<void> GtkApp::tray_icon_create(TrayIconOptions options) {
   if (!loop_->is_loop_thread())
     return fail("tray icons can only be created on the event loop");
   std::weak_ptr<GtkApp> weak = shared_from_this();
-  auto icon = TrayIcon::create(TrayIcon::Options{
-      .id = context_.identifier,
-      .icon = std::move(options.icon),
-      .menu = std::move(options.menu),
-      .tooltip = std::move(options.tooltip),
-      .on_menu_event =
-          [weak, handler = std::move(options.on_menu_event)](const MenuEvent& event) {
-            auto self = weak.lock();
-            if (self && handler)
-              end_process_on_failure([&] { handler(*self, event); });
-          },
-      .on_icon_event =
-          [weak, handler = std::move(options.on_icon_event)](const TrayEvent& event) {
-            auto self = weak.lock();
-            if (self && handler)
-              end_process_on_failure([&] { handler(*self, event); });
-          },
-  });
+  auto icon = TrayIcon::create(
+      TrayIcon::Options{
+          .id = context_.identifier,
+          .icon = std::move(options.icon),
+          .menu = std::move(options.menu),
+          .tooltip = std::move(options.tooltip),
+          .on_menu_event =
+              [weak, handler = std::move(options.on_menu_event)](const MenuEvent& event) {
+                auto self = weak.lock();
+                if (self && handler)
+                  end_process_on_failure([&] { handler(*self, event); });
+              },
+          .on_icon_event =
+              [weak, handler = std::move(options.on_icon_event)](const TrayEvent& event) {
+                auto self = weak.lock();
+                if (self && handler)
+                  end_process_on_failure([&] { handler(*self, event); });
+              },
+      },
+      session_bus_);
   if (!icon)
     return std::unexpected(icon.error());
   tray_icons_.push_back(std::move(*icon));

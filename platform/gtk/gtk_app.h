@@ -16,6 +16,7 @@
 #include "platform/menu_factory.h"
 #include "platform/shell.h"
 #include "service_commands.h"
+#include "session_bus.h"
 #include "tray_icon.h"
 
 namespace platform::gtk {
@@ -31,6 +32,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
     std::shared_ptr<StoreService> store;
     std::unique_ptr<Notifications> notifications;
     std::unique_ptr<UrlOpener> url_opener;
+    std::shared_ptr<SessionBus> session_bus;
   };
 
   [[nodiscard]] static Result<std::shared_ptr<GtkApp>> create(const AppBuilder& builder,
@@ -79,6 +81,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   std::shared_ptr<EventLoop> loop_;
   std::shared_ptr<Runtime> runtime_;
   std::shared_ptr<StoreService> store_;
+  std::shared_ptr<SessionBus> session_bus_;
   std::unique_ptr<Notifications> notifications_;
   std::unique_ptr<UrlOpener> url_opener_;
   MenuFactory menu_factory_;

@@ -2,6 +2,7 @@
 
 #include <libnotify/notify.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -15,6 +16,7 @@
 #include "glib_error.h"
 #include "gobject_ptr.h"
 #include "main_context_thread.h"
+#include "session_bus.h"
 
 namespace platform::gtk {
 namespace {
@@ -50,6 +52,10 @@ std::string ended_text() {
   return "The notification was not shown: the notification service has ended";
 }
 
+std::string no_bus_text() {
+  return "The notification was not shown: there is no session bus";
+}
+
 struct Request {
   std::string title;
   std::string body;
@@ -60,11 +66,23 @@ struct Request {
 
 // What the object, its notification thread and its watchdog share; guarded by `mutex`.
 struct LibnotifyNotifications::Shared {
-  Shared(std::chrono::milliseconds reply_bound, std::size_t capacity)
-      : reply_bound(reply_bound), capacity(capacity) {}
+  Shared(std::string app_name, std::chrono::milliseconds reply_bound, std::size_t capacity,
+         bool bus_up)
+      : app_name(std::move(app_name)),
+        reply_bound(reply_bound),
+        capacity(capacity),
+        bus_up(bus_up) {}
 
+  const std::string app_name;
   const std::chrono::milliseconds reply_bound;
   const std::size_t capacity;
+
+  // Set by the event-loop thread as the session bus goes and comes back; each loss counts.
+  std::atomic<bool> bus_up;
+  std::atomic<std::uint64_t> buses_lost{0};
+  // The notification thread's own: whether libnotify is initialised, and on which bus.
+  bool libnotify_ready = true;
+  std::uint64_t libnotify_bus = 0;
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -82,6 +100,29 @@ struct LibnotifyNotifications::Shared {
 };
 
 namespace {
+
+// On the notification thread: libnotify keeps its connection for good, so after the bus it
+// was on has gone it is wound down (letting the dead connection go) and, when there is a bus
+// to show on, started anew.
+void let_go_of_a_lost_bus(LibnotifyNotifications::Shared& shared) {
+  if (shared.libnotify_ready && shared.libnotify_bus != shared.buses_lost.load()) {
+    notify_uninit();
+    shared.libnotify_ready = false;
+  }
+}
+
+Result<void> prepare_libnotify(LibnotifyNotifications::Shared& shared) {
+  if (!shared.bus_up.load())
+    return fail(no_bus_text());
+  let_go_of_a_lost_bus(shared);
+  if (!shared.libnotify_ready) {
+    shared.libnotify_bus = shared.buses_lost.load();
+    if (notify_init(shared.app_name.c_str()) == FALSE)
+      return fail("The notification was not shown: libnotify could not be initialised");
+    shared.libnotify_ready = true;
+  }
+  return {};
+}
 
 // On the notification thread: shows the waiting requests one after the other.
 void drain(LibnotifyNotifications::Shared& shared) {
@@ -101,6 +142,16 @@ void drain(LibnotifyNotifications::Shared& shared) {
     }
     shared.changed.notify_all();
 
+    if (auto prepared = prepare_libnotify(shared); !prepared) {
+      std::optional<Notifications::Done> done;
+      {
+        std::lock_guard lock(shared.mutex);
+        done = std::exchange(shared.showing, std::nullopt);
+      }
+      if (done)
+        (*done)(std::unexpected(std::move(prepared.error())));
+      continue;
+    }
     auto notification = GObjectPtr<NotifyNotification>::adopt(notify_notification_new(
         request.title.c_str(), shown_as_written(request.body).c_str(), nullptr));
     GError* raw_error = nullptr;
@@ -158,7 +209,8 @@ void watch(LibnotifyNotifications::Shared& shared) {
 }  // namespace
 
 Result<std::unique_ptr<LibnotifyNotifications>> LibnotifyNotifications::create(
-    const std::string& app_name, std::chrono::milliseconds reply_bound, std::size_t capacity) {
+    const std::string& app_name, std::shared_ptr<SessionBus> bus,
+    std::chrono::milliseconds reply_bound, std::size_t capacity) {
   auto thread = std::make_unique<MainContextThread>(reply_bound);
   auto initialised = std::make_shared<BoundedReply<bool>>();
   thread->post([initialised, app_name] {  // on the notification thread
@@ -171,17 +223,33 @@ Result<std::unique_ptr<LibnotifyNotifications>> LibnotifyNotifications::create(
   if (!*outcome) {
     return fail("libnotify could not be initialised");
   }
-  return std::unique_ptr<LibnotifyNotifications>(new LibnotifyNotifications(
-      std::move(thread), std::make_shared<Shared>(reply_bound, capacity)));
+  auto shared = std::make_shared<Shared>(app_name, reply_bound, capacity, bus->up());
+  return std::unique_ptr<LibnotifyNotifications>(
+      new LibnotifyNotifications(std::move(thread), std::move(shared), std::move(bus)));
 }
 
 LibnotifyNotifications::LibnotifyNotifications(std::unique_ptr<MainContextThread> thread,
-                                               std::shared_ptr<Shared> shared)
+                                               std::shared_ptr<Shared> shared,
+                                               std::shared_ptr<SessionBus> bus)
     : shared_(std::move(shared)),
+      bus_(std::move(bus)),
       thread_(std::move(thread)),
-      watchdog_([shared = shared_] { watch(*shared); }) {}
+      watchdog_([shared = shared_] { watch(*shared); }) {
+  bus_listener_ = bus_->listen([shared = shared_, thread = thread_.get()](GDBusConnection* bus) {
+    if (bus) {
+      shared->bus_up = true;
+      return;
+    }
+    shared->bus_up = false;
+    ++shared->buses_lost;
+    // At once, not at the next request: the dead connection must go before a new one can
+    // be had.
+    thread->post([shared] { let_go_of_a_lost_bus(*shared); });  // on the notification thread
+  });
+}
 
 LibnotifyNotifications::~LibnotifyNotifications() {
+  bus_->stop_listening(bus_listener_);
   std::vector<Done> failed;
   {
     std::lock_guard lock(shared_->mutex);
@@ -207,6 +275,8 @@ void LibnotifyNotifications::show(std::string title, std::string body, Done done
     std::lock_guard lock(shared_->mutex);
     if (shared_->ending) {
       refusal = ended_text();
+    } else if (!shared_->bus_up.load()) {
+      refusal = no_bus_text();
     } else if (shared_->stalled) {
       refusal = unanswered_text(shared_->reply_bound);
     } else if (shared_->waiting.size() >= shared_->capacity) {

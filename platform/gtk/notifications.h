@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 namespace platform::gtk {
 
 class MainContextThread;
+class SessionBus;
 
 // Desktop notifications through libnotify. libnotify keeps process-wide state and is not
 // made for several threads, so every libnotify call runs on one thread of this object's own,
@@ -25,8 +27,13 @@ class MainContextThread;
 // with the daemon is closed again should the daemon show it after all. So no request is ever
 // sent to the daemon after its caller was told it failed.
 //
+// While the session bus is gone, requests fail at once, and libnotify lets go of the dead
+// connection so that a bus that comes back can be taken up; the next request after that
+// starts libnotify anew on the new connection.
+//
 // The destructor fails what still waits and does not wait for a hung call past the bound
-// either. One instance per process.
+// either. Created and ended on the event-loop thread (it listens to `SessionBus`). One
+// instance per process.
 class LibnotifyNotifications final : public Notifications {
  public:
   static constexpr std::chrono::milliseconds default_reply_bound{5000};
@@ -34,7 +41,8 @@ class LibnotifyNotifications final : public Notifications {
 
   // `app_name` is the application name that every notification carries.
   [[nodiscard]] static Result<std::unique_ptr<LibnotifyNotifications>> create(
-      const std::string& app_name, std::chrono::milliseconds reply_bound = default_reply_bound,
+      const std::string& app_name, std::shared_ptr<SessionBus> bus,
+      std::chrono::milliseconds reply_bound = default_reply_bound,
       std::size_t capacity = default_capacity);
   ~LibnotifyNotifications() override;
 
@@ -47,9 +55,12 @@ class LibnotifyNotifications final : public Notifications {
   struct Shared;
 
  private:
-  LibnotifyNotifications(std::unique_ptr<MainContextThread> thread, std::shared_ptr<Shared> shared);
+  LibnotifyNotifications(std::unique_ptr<MainContextThread> thread, std::shared_ptr<Shared> shared,
+                         std::shared_ptr<SessionBus> bus);
 
   std::shared_ptr<Shared> shared_;
+  std::shared_ptr<SessionBus> bus_;
+  std::uint64_t bus_listener_ = 0;
   std::unique_ptr<MainContextThread> thread_;
   // Fails the request that the notification thread has held past its bound.
   std::thread watchdog_;

@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
+#include "session_bus.h"
 #include "url_opener.h"
 
 namespace platform {
@@ -35,7 +36,9 @@ Error shell_run(AppBuilder builder, ShellContext context) {
       // Pages of this shell listen to no application events, so the "store://change"
       // announcement has no one to go to.
       [](const StoreChange&) {});
-  auto notifications = gtk::LibnotifyNotifications::create(context.product_name);
+  // First of all that uses the bus: it keeps the connection from ending the process.
+  auto session_bus = gtk::SessionBus::connect();
+  auto notifications = gtk::LibnotifyNotifications::create(context.product_name, session_bus);
   if (!notifications)
     return notifications.error();
 
@@ -46,6 +49,7 @@ Error shell_run(AppBuilder builder, ShellContext context) {
                                      .store = store,
                                      .notifications = std::move(*notifications),
                                      .url_opener = std::make_unique<gtk::GioUrlOpener>(),
+                                     .session_bus = session_bus,
                                  });
   if (!app)
     return app.error();

@@ -58,13 +58,12 @@ GVariant* no_pixmaps() {
   return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
 }
 
-// The first item of a process: what hosts and tools expect, and a single tray per process
-// is all the fixed object path allows.
-std::string item_bus_name() {
+}  // namespace
+
+// The first item of a process: what hosts and tools expect.
+std::string StatusNotifierItem::bus_name_of_this_process() {
   return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
 }
-
-}  // namespace
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(
     GDBusConnection* bus, Properties properties,
@@ -82,7 +81,7 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(
   }
   item->exported_.emplace(std::move(*exported));
   // The name comes after the object, so a watcher that hears of the name finds the object.
-  Result<OwnedBusName> name = OwnedBusName::request(bus, item_bus_name());
+  Result<OwnedBusName> name = OwnedBusName::request(bus, bus_name_of_this_process());
   if (!name) {
     return std::unexpected(std::move(name.error()));
   }

@@ -38,6 +38,9 @@ class StatusNotifierItem {
   ~StatusNotifierItem() = default;
 
   const std::string& bus_name() const { return name_->name(); }
+  // The name that this process's item takes on any bus: a single tray per process is all
+  // that the fixed object path allows.
+  static std::string bus_name_of_this_process();
 
  private:
   StatusNotifierItem(GDBusConnection* bus, Properties properties,

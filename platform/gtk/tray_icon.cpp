@@ -3,8 +3,10 @@
 #include <gio/gio.h>
 
 #include "dbusmenu_menu.h"
-#include "glib_error.h"
 #include "icon_pixmaps.h"
+#include "platform/menu_choice.h"
+#include "platform/process.h"
+#include "session_bus.h"
 #include "status_notifier_item.h"
 
 namespace platform::gtk {
@@ -23,62 +25,106 @@ bool opens_the_menu(const TrayEvent& event) {
 
 }  // namespace
 
-Result<std::unique_ptr<TrayIcon>> TrayIcon::create(Options options) {
+// The icon as one bus has it. The item, which names the menu, is declared after it, so that
+// it goes first.
+struct TrayIcon::Exported {
+  std::unique_ptr<DbusmenuMenu> menu;
+  std::unique_ptr<StatusNotifierItem> item;
+};
+
+Result<std::unique_ptr<TrayIcon>> TrayIcon::create(Options options,
+                                                   std::shared_ptr<SessionBus> bus) {
   Result<VariantPtr> pixmaps = icon_pixmaps(options.icon);
   if (!pixmaps) {
     return std::unexpected(std::move(pixmaps.error()));
   }
-  GError* raw_error = nullptr;
   // The shared session connection, because libdbusmenu exports the menu there and the host
   // looks for the menu under the item's own bus name.
-  auto bus =
-      GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
-  GErrorPtr error(raw_error);
-  if (!bus) {
-    return std::unexpected(error_from("No session bus for the tray icon", error.get()));
+  if (!bus->connection()) {
+    return fail("No session bus for the tray icon: " + bus->last_error());
   }
+  std::unique_ptr<TrayIcon> icon(new TrayIcon(std::move(options), std::move(*pixmaps), bus));
+  if (auto exported = icon->export_on(bus->connection()); !exported) {
+    return std::unexpected(std::move(exported.error()));
+  }
+  TrayIcon* self = icon.get();
+  icon->bus_listener_ = bus->listen([self](GDBusConnection* connection) {
+    if (!connection) {
+      self->withdraw();
+      return;
+    }
+    // On a bus where the icon cannot be exported it stays unseen, as it would without a
+    // watcher; the next bus is tried again.
+    if (auto exported = self->export_on(connection); !exported) {
+      write_error_output("The tray icon could not be shown again: " + exported.error().message);
+    }
+  });
+  return icon;
+}
+
+TrayIcon::TrayIcon(Options options, VariantPtr pixmaps, std::shared_ptr<SessionBus> bus)
+    : options_(std::move(options)),
+      pixmaps_(std::move(pixmaps)),
+      bus_(std::move(bus)),
+      bus_name_(StatusNotifierItem::bus_name_of_this_process()) {}
+
+TrayIcon::~TrayIcon() {
+  if (bus_listener_ != 0)
+    bus_->stop_listening(bus_listener_);
+}
+
+Result<void> TrayIcon::export_on(GDBusConnection* connection) {
+  withdraw();
   Result<std::unique_ptr<DbusmenuMenu>> menu =
-      DbusmenuMenu::create(std::move(options.menu), std::move(options.on_menu_event));
+      DbusmenuMenu::create(options_.menu, [this](const MenuEvent& event) {
+        if (options_.on_menu_event)
+          options_.on_menu_event(event);
+      });
   if (!menu) {
     return std::unexpected(std::move(menu.error()));
   }
-  DbusmenuMenu* exported_menu = menu->get();
-  // The tray layer opens the menu on a left click as well, and on a right click; on a
-  // StatusNotifierItem host that is a request to the host, which sent us the click instead of
-  // opening the menu.
-  auto on_icon_event = [exported_menu,
-                        on_icon_event = std::move(options.on_icon_event)](const TrayEvent& event) {
-    if (opens_the_menu(event)) {
-      exported_menu->request_open(current_time);
-    }
-    if (on_icon_event) {
-      on_icon_event(event);
-    }
-  };
   Result<std::unique_ptr<StatusNotifierItem>> item = StatusNotifierItem::create(
-      bus.get(),
-      StatusNotifierItem::Properties{.id = std::move(options.id),
-                                     .title = std::move(options.tooltip),
-                                     .icon_pixmaps = std::move(*pixmaps),
+      connection,
+      StatusNotifierItem::Properties{.id = options_.id,
+                                     .title = options_.tooltip,
+                                     .icon_pixmaps = VariantPtr::share(pixmaps_.get()),
                                      .menu_path = DbusmenuMenu::object_path},
-      std::move(on_icon_event));
+      [this](const TrayEvent& event) { on_icon_event(event); });
   if (!item) {
     return std::unexpected(std::move(item.error()));
   }
-  return std::unique_ptr<TrayIcon>(new TrayIcon(std::move(*menu), std::move(*item)));
+  exported_ = std::make_unique<Exported>(Exported{std::move(*menu), std::move(*item)});
+  return {};
 }
 
-TrayIcon::TrayIcon(std::unique_ptr<DbusmenuMenu> menu, std::unique_ptr<StatusNotifierItem> item)
-    : menu_(std::move(menu)), item_(std::move(item)) {}
+void TrayIcon::withdraw() {
+  if (!exported_)
+    return;
+  // The menu as the user left it, marks included, is the one to export on the next bus.
+  options_.menu = exported_->menu->menu();
+  exported_.reset();
+}
 
-TrayIcon::~TrayIcon() = default;
+void TrayIcon::on_icon_event(const TrayEvent& event) {
+  // The tray layer opens the menu on a left click as well, and on a right click; on a
+  // StatusNotifierItem host that is a request to the host, which sent us the click instead of
+  // opening the menu.
+  if (opens_the_menu(event) && exported_) {
+    exported_->menu->request_open(current_time);
+  }
+  if (options_.on_icon_event) {
+    options_.on_icon_event(event);
+  }
+}
 
 const std::string& TrayIcon::bus_name() const {
-  return item_->bus_name();
+  return bus_name_;
 }
 
 bool TrayIcon::set_checked(std::string_view id, Checked checked) {
-  return menu_->set_checked(id, checked);
+  if (exported_)
+    return exported_->menu->set_checked(id, checked);
+  return set_menu_item_checked(options_.menu, id, checked);
 }
 
 }  // namespace platform::gtk

@@ -608,14 +608,79 @@ def wait_for_opened(address, timeout=20):
                               f"{address} to reach the default handler")
 
 
+def session_bus():
+    """A connection of the test's own to the session bus. Unlike dbus-python's shared one, it
+    does not end the test's process when the bus goes away (see stop_session_bus)."""
+    import dbus
+    bus = dbus.bus.BusConnection(environment("DBUS_SESSION_BUS_ADDRESS"))
+    bus.set_exit_on_disconnect(False)
+    return bus
+
+
 def tray():
     from tray_client import Tray
-    return Tray()
+    return Tray(session_bus())
 
 
 def bus_name_has_owner(name):
-    import dbus
-    return bool(dbus.SessionBus().name_has_owner(name))
+    bus = session_bus()
+    try:
+        return bool(bus.name_has_owner(name))
+    finally:
+        bus.close()
+
+
+def session_bus_pid():
+    """The sandbox's session bus daemon, or None while it is not running."""
+    config = "--config-file=" + os.path.join(environment("VELMOR_SANDBOX_DIR"), "session-bus.conf")
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                arguments = cmdline.read().decode(errors="replace").split("\0")
+            with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as stat:
+                state = stat.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            continue
+        if config in arguments and state != "Z":
+            return int(entry)
+    return None
+
+
+def stop_session_bus(timeout=10):
+    """Kills the sandbox's session bus daemon (SIGKILL, as a crash would), and with it every
+    connection to it: the fake desktop services go too."""
+    pid = session_bus_pid()
+    if pid is None:
+        raise E2eError("the sandbox's session bus is not running")
+    os.kill(pid, signal.SIGKILL)
+    wait_until(lambda: session_bus_pid() is None, timeout, "the session bus to end")
+
+
+def start_session_bus(timeout=10):
+    """Starts a session bus daemon again at the sandbox's bus address. Returns the process;
+    the caller starts the desktop services on it again (start_tray_host, ...)."""
+    sandbox_dir = environment("VELMOR_SANDBOX_DIR")
+    # A new daemon has a GUID of its own, which the address's guid= would contradict; the
+    # path alone is the address.
+    address = environment("DBUS_SESSION_BUS_ADDRESS").split(",")[0]
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+    with open(os.path.join(sandbox_dir, "logs", "dbus-daemon-again.log"), "ab") as log:
+        process = subprocess.Popen(
+            ["dbus-daemon", f"--config-file={os.path.join(sandbox_dir, 'session-bus.conf')}",
+             "--nofork"], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+
+    def answers():
+        if process.poll() is not None:
+            raise E2eError(f"dbus-daemon ended with code {process.returncode}")
+        try:
+            session_bus().close()
+            return True
+        except Exception:  # dbus.exceptions.DBusException while it starts
+            return False
+    wait_until(answers, timeout, "the session bus to answer again")
+    return process
 
 
 def start_desktop_service(program, bus_name, log_path, timeout=10):

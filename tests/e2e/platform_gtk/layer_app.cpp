@@ -7,6 +7,7 @@
 #include "platform/access_authority.h"
 #include "platform/page_context.h"
 #include "platform/settings_store.h"
+#include "session_bus.h"
 #include "url_opener.h"
 #include "wait_for.h"
 #include "x11_probe.h"
@@ -92,7 +93,9 @@ LayerApp::LayerApp() {
   auto store = platform::StoreService::create(
       runtime, [] { return platform::xdg_data_folder("example.velmor.layer-test"); },
       [](const platform::StoreChange&) {});
-  auto notifications = platform::gtk::LibnotifyNotifications::create(context.product_name);
+  auto session_bus = platform::gtk::SessionBus::connect();
+  auto notifications =
+      platform::gtk::LibnotifyNotifications::create(context.product_name, session_bus);
   auto app = platform::gtk::GtkApp::create(
       builder, std::move(context),
       platform::gtk::GtkApp::Parts{
@@ -101,6 +104,7 @@ LayerApp::LayerApp() {
           .store = store,
           .notifications = std::move(*notifications),
           .url_opener = std::make_unique<platform::gtk::GioUrlOpener>(),
+          .session_bus = session_bus,
       });
   app_ = *app;
 }

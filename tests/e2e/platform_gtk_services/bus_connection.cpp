@@ -40,4 +40,10 @@ void own_name(GDBusConnection* bus, const std::string& name) {
   ASSERT_EQ(answer, 1u) << "cannot own " << name;
 }
 
+std::shared_ptr<platform::gtk::SessionBus> backend_session_bus() {
+  static const std::shared_ptr<platform::gtk::SessionBus> bus =
+      platform::gtk::SessionBus::connect();
+  return bus;
+}
+
 }  // namespace velmor_test

@@ -2,9 +2,11 @@
 
 #include <gio/gio.h>
 
+#include <memory>
 #include <string>
 
 #include "gobject_ptr.h"
+#include "session_bus.h"
 
 namespace velmor_test {
 
@@ -14,5 +16,9 @@ namespace velmor_test {
 platform::gtk::GObjectPtr<GDBusConnection> connect_to_session_bus();
 // Dies the test with a message when the bus refuses.
 void own_name(GDBusConnection* bus, const std::string& name);
+
+// The backend's own side of the session bus, as the client keeps it: one for the test
+// program, made on its first use, on the test's thread.
+std::shared_ptr<platform::gtk::SessionBus> backend_session_bus();
 
 }  // namespace velmor_test

@@ -13,7 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "bounded_wait.h"
+#include "bus_connection.h"
 #include "fake_notification_daemon.h"
+#include "private_session.h"
 
 namespace velmor_test {
 namespace {
@@ -24,7 +27,7 @@ using platform::gtk::LibnotifyNotifications;
 std::unique_ptr<LibnotifyNotifications> notifications(
     std::chrono::milliseconds bound = LibnotifyNotifications::default_reply_bound,
     std::size_t capacity = LibnotifyNotifications::default_capacity) {
-  auto created = LibnotifyNotifications::create("누리온빛", bound, capacity);
+  auto created = LibnotifyNotifications::create("누리온빛", backend_session_bus(), bound, capacity);
   EXPECT_TRUE(created) << created.error().message;
   return created ? std::move(*created) : nullptr;
 }
@@ -221,6 +224,29 @@ TEST(LibnotifyNotificationsTest, PastTheBoundEveryWaitingRequestFailsAndNoneIsSh
   ASSERT_EQ(daemon.received().size(), 2u);
   EXPECT_EQ(daemon.received()[0].summary, "hangs");
   EXPECT_EQ(daemon.received()[1].summary, "after the wake-up");
+}
+
+TEST(LibnotifyNotificationsTest, WithoutASessionBusRequestsFailAtOnceAndTheNextBusServesThem) {
+  const auto bus = backend_session_bus();
+  auto daemon = std::make_unique<FakeNotificationDaemon>();
+  auto service = notifications();
+  ASSERT_TRUE(service);
+  EXPECT_TRUE(show_and_wait(*service, "before", "body"));
+
+  daemon.reset();
+  PrivateSession::current().stop_bus();
+  ASSERT_TRUE(run_loop_until([&] { return !bus->up(); }));
+  Outcomes outcomes;
+  service->show("meanwhile", "body", outcomes.done_for(0));
+  EXPECT_EQ(error_of(outcomes.of(0)), "The notification was not shown: there is no session bus");
+
+  PrivateSession::current().start_bus();
+  ASSERT_TRUE(run_loop_until([&] { return bus->up(); }, 20s));
+  daemon = std::make_unique<FakeNotificationDaemon>();
+  auto shown = show_and_wait(*service, "after", "body");
+  EXPECT_TRUE(shown) << shown.error().message;
+  ASSERT_TRUE(daemon->wait_for(1, 5s));
+  EXPECT_EQ(daemon->received()[0].summary, "after");
 }
 
 TEST(LibnotifyNotificationsTest, GoingAwayDoesNotWaitForADaemonThatNeverAnswers) {

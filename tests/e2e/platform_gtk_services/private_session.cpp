@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace velmor_test {
 namespace {
@@ -25,7 +27,7 @@ constexpr const char* bus_config = R"xml(<!DOCTYPE busconfig PUBLIC
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
+  <listen>unix:path=%s</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -56,9 +58,18 @@ PrivateSession::PrivateSession() {
   setenv("GIO_USE_PORTALS", "0", 1);
   unsetenv("XDG_CURRENT_DESKTOP");
 
-  const std::filesystem::path config_file = root_ / "bus.conf";
-  std::ofstream(config_file) << bus_config;
+  // At a fixed path, so that a bus started again is found at the same address.
+  const std::string socket = (root_ / "bus").string();
+  std::vector<char> config(std::strlen(bus_config) + socket.size());
+  std::snprintf(config.data(), config.size(), bus_config, socket.c_str());
+  std::ofstream(root_ / "bus.conf") << config.data();
+  start_bus();
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus_address_.c_str(), 1);
+  current_session = this;
+}
 
+void PrivateSession::start_bus() {
+  const std::filesystem::path config_file = root_ / "bus.conf";
   int address_pipe[2];
   if (pipe(address_pipe) != 0) {
     die("cannot make a pipe");
@@ -88,22 +99,27 @@ PrivateSession::PrivateSession() {
   if (address.empty()) {
     die("dbus-daemon did not start");
   }
-  bus_address_ = address;
-  setenv("DBUS_SESSION_BUS_ADDRESS", bus_address_.c_str(), 1);
-  current_session = this;
+  // The address names the bus's own GUID, which a new daemon changes; clients find it by
+  // the path alone.
+  bus_address_ = address.substr(0, address.find(','));
+}
+
+void PrivateSession::stop_bus() {
+  if (bus_pid_ > 0) {
+    kill(bus_pid_, SIGTERM);
+    waitpid(bus_pid_, nullptr, 0);
+    bus_pid_ = -1;
+  }
 }
 
 PrivateSession::~PrivateSession() {
   current_session = nullptr;
-  if (bus_pid_ > 0) {
-    kill(bus_pid_, SIGTERM);
-    waitpid(bus_pid_, nullptr, 0);
-  }
+  stop_bus();
   std::error_code ignored;
   std::filesystem::remove_all(root_, ignored);
 }
 
-const PrivateSession& PrivateSession::current() {
+PrivateSession& PrivateSession::current() {
   if (current_session == nullptr) {
     die("no private session is running");
   }

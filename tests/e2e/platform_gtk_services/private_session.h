@@ -18,7 +18,7 @@ class PrivateSession {
   PrivateSession(const PrivateSession&) = delete;
   PrivateSession& operator=(const PrivateSession&) = delete;
 
-  static const PrivateSession& current();
+  static PrivateSession& current();
 
   const std::string& bus_address() const { return bus_address_; }
   const std::filesystem::path& root() const { return root_; }
@@ -26,6 +26,11 @@ class PrivateSession {
   std::filesystem::path data_home() const { return root_ / "data"; }
   // $XDG_CONFIG_HOME, where mimeapps.list goes.
   std::filesystem::path config_home() const { return root_ / "config"; }
+
+  // The bus daemon ends (every connection to it closes), and a new one starts at the same
+  // address, as when a desktop's session bus is restarted.
+  void stop_bus();
+  void start_bus();
 
  private:
   std::filesystem::path root_;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "bounded_wait.h"
+#include "bus_connection.h"
 #include "dbusmenu_menu.h"
 #include "fake_tray_host.h"
 #include "platform/menu_factory.h"
+#include "private_session.h"
 
 namespace velmor_test {
 namespace {
@@ -47,14 +49,16 @@ class TrayIconTest : public testing::Test {
     for (const MenuItem& item : items) {
       item_ids.push_back(item.id);
     }
-    auto tray = TrayIcon::create(TrayIcon::Options{
-        .id = "velmor-test",
-        .icon = solid_image(512, 512),
-        .menu = *factory.menu_create(std::move(items)),
-        .tooltip = "누리온빛",
-        .on_menu_event = [this](const MenuEvent& event) { menu_events.push_back(event.id); },
-        .on_icon_event = [this](const TrayEvent& event) { icon_events.push_back(event); },
-    });
+    auto tray = TrayIcon::create(
+        TrayIcon::Options{
+            .id = "velmor-test",
+            .icon = solid_image(512, 512),
+            .menu = *factory.menu_create(std::move(items)),
+            .tooltip = "누리온빛",
+            .on_menu_event = [this](const MenuEvent& event) { menu_events.push_back(event.id); },
+            .on_icon_event = [this](const TrayEvent& event) { icon_events.push_back(event); },
+        },
+        backend_session_bus());
     EXPECT_TRUE(tray) << tray.error().message;
     return tray ? std::move(*tray) : nullptr;
   }
@@ -152,14 +156,16 @@ TEST_F(TrayIconTest, MenuListsTheItemsInOrderWithTheirMarks) {
 TEST_F(TrayIconTest, LabelsShowUnderscoresAndDisabledItems) {
   FakeTrayHost host;
   platform::MenuFactory factory;
-  auto tray = TrayIcon::create(TrayIcon::Options{
-      .id = "velmor-test",
-      .icon = solid_image(16, 16),
-      .menu = *factory.menu_create({*factory.item_create("a_b", Enabled::no)}),
-      .tooltip = "t",
-      .on_menu_event = nullptr,
-      .on_icon_event = nullptr,
-  });
+  auto tray = TrayIcon::create(
+      TrayIcon::Options{
+          .id = "velmor-test",
+          .icon = solid_image(16, 16),
+          .menu = *factory.menu_create({*factory.item_create("a_b", Enabled::no)}),
+          .tooltip = "t",
+          .on_menu_event = nullptr,
+          .on_icon_event = nullptr,
+      },
+      backend_session_bus());
   ASSERT_TRUE(tray) << tray.error().message;
   const std::vector<MenuEntry> entries = host.menu((*tray)->bus_name(), menu_path);
   ASSERT_EQ(entries.size(), 1u);
@@ -227,20 +233,48 @@ TEST_F(TrayIconTest, ClicksOnTheIconReachTheHandlerAsWhatTheyAre) {
   EXPECT_TRUE(menu_events.empty());
 }
 
+TEST_F(TrayIconTest, ComesBackOnTheNextSessionBusWithItsMarks) {
+  const auto bus = backend_session_bus();
+  auto host = std::make_unique<FakeTrayHost>();
+  auto tray = create_tray();
+  ASSERT_TRUE(tray);
+  ASSERT_TRUE(run_loop_until([&] { return host->registered_items().size() == 1; }));
+
+  host.reset();
+  PrivateSession::current().stop_bus();
+  ASSERT_TRUE(run_loop_until([&] { return !bus->up(); }));
+  // The mark is kept while no bus shows it.
+  EXPECT_TRUE(tray->set_checked(item_ids[0], Checked::yes));
+
+  PrivateSession::current().start_bus();
+  host = std::make_unique<FakeTrayHost>();
+  ASSERT_TRUE(
+      run_loop_until([&] { return !host->registered_items().empty(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(host->registered_items(), std::vector<std::string>{tray->bus_name()});
+  const std::vector<MenuEntry> entries = host->menu(tray->bus_name(), menu_path);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].toggle_state, 1);
+  host->click_menu_entry(tray->bus_name(), menu_path, entries[2].id);
+  ASSERT_TRUE(run_loop_until([&] { return !menu_events.empty(); }));
+  EXPECT_EQ(menu_events, std::vector<std::string>{item_ids[2]});
+}
+
 TEST_F(TrayIconTest, RefusesAnImageWhosePixelsDoNotMatchItsSize) {
   platform::MenuFactory factory;
   RgbaImage short_image = solid_image(4, 4);
   short_image.pixels.pop_back();
   const RgbaImage images[] = {short_image, RgbaImage{}};
   for (const RgbaImage& image : images) {
-    auto tray = TrayIcon::create(TrayIcon::Options{
-        .id = "velmor-test",
-        .icon = image,
-        .menu = *factory.menu_create({}),
-        .tooltip = "t",
-        .on_menu_event = nullptr,
-        .on_icon_event = nullptr,
-    });
+    auto tray = TrayIcon::create(
+        TrayIcon::Options{
+            .id = "velmor-test",
+            .icon = image,
+            .menu = *factory.menu_create({}),
+            .tooltip = "t",
+            .on_menu_event = nullptr,
+            .on_icon_event = nullptr,
+        },
+        backend_session_bus());
     EXPECT_FALSE(tray) << "an image of " << image.width << "x" << image.height << " with "
                        << image.pixels.size() << " bytes";
   }
@@ -249,14 +283,16 @@ TEST_F(TrayIconTest, RefusesAnImageWhosePixelsDoNotMatchItsSize) {
 TEST_F(TrayIconTest, SmallImagesAreSentAsTheyAre) {
   FakeTrayHost host;
   platform::MenuFactory factory;
-  auto tray = TrayIcon::create(TrayIcon::Options{
-      .id = "velmor-test",
-      .icon = solid_image(20, 10),
-      .menu = *factory.menu_create({}),
-      .tooltip = "t",
-      .on_menu_event = nullptr,
-      .on_icon_event = nullptr,
-  });
+  auto tray = TrayIcon::create(
+      TrayIcon::Options{
+          .id = "velmor-test",
+          .icon = solid_image(20, 10),
+          .menu = *factory.menu_create({}),
+          .tooltip = "t",
+          .on_menu_event = nullptr,
+          .on_icon_event = nullptr,
+      },
+      backend_session_bus());
   ASSERT_TRUE(tray) << tray.error().message;
   VariantPtr pixmaps = host.item_property((*tray)->bus_name(), "IconPixmap");
   ASSERT_TRUE(pixmaps);
