@@ -41,7 +41,11 @@ FakeApp::FakeApp(DataFolder data_folder)
   if (data_folder == DataFolder::temporary) {
     data_folder_ = make_temporary_folder();
     if (!data_folder_.empty())
-      resolver = [folder = data_folder_] { return Result<std::filesystem::path>(folder); };
+      resolver = [folder = data_folder_, fails = settings_open_fails_] {
+        if (*fails)
+          return Result<std::filesystem::path>(platform::fail("the data folder is gone"));
+        return Result<std::filesystem::path>(folder);
+      };
   }
   store_service_ = StoreService::create(runtime_, std::move(resolver),
                                         [log = store_change_log_](const StoreChange& change) {
@@ -85,6 +89,15 @@ Result<std::shared_ptr<Window>> FakeApp::window_create(WindowOptions options) {
   auto window = std::make_shared<FakeWindow>(std::move(options), std::move(state));
   windows_.emplace(std::move(label), window);
   return window;
+}
+
+Result<std::shared_ptr<HttpClient>> FakeApp::http_client_create(HttpClientOptions options) {
+  {
+    std::lock_guard lock(mutex_);
+    if (auto failed = failure_of(AppOperation::http_client_create); !failed)
+      return std::unexpected(failed.error());
+  }
+  return http_.make_client(std::move(options));
 }
 
 Result<RgbaImage> FakeApp::image_decode_png(std::span<const std::uint8_t> png) {
@@ -225,11 +238,15 @@ std::vector<WindowOptions> FakeApp::window_create_calls() const {
 void FakeApp::fail(AppOperation operation, std::string message) {
   std::lock_guard lock(mutex_);
   failures_[operation] = std::move(message);
+  if (operation == AppOperation::settings_open)
+    *settings_open_fails_ = true;
 }
 
 void FakeApp::succeed(AppOperation operation) {
   std::lock_guard lock(mutex_);
   failures_.erase(operation);
+  if (operation == AppOperation::settings_open)
+    *settings_open_fails_ = false;
 }
 
 std::vector<MenuItem> FakeApp::created_menu_items() const {

@@ -8,6 +8,7 @@
 
 #include "end_process_on_failure.h"
 #include "page_scripts.h"
+#include "platform/curl_http_client.h"
 #include "platform/json_bounded.h"
 #include "platform/refusals.h"
 #include "png_decoder.h"
@@ -79,6 +80,10 @@ Result<std::shared_ptr<GtkApp>> GtkApp::create(const AppBuilder& builder, ShellC
 }
 
 GtkApp::~GtkApp() = default;
+
+Result<std::shared_ptr<HttpClient>> GtkApp::http_client_create(HttpClientOptions options) {
+  return curl_http_client_create(std::move(options));
+}
 
 std::shared_ptr<Window> GtkApp::window_get(std::string_view label) {
   std::lock_guard lock(windows_mutex_);

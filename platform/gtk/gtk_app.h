@@ -46,6 +46,8 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   Runtime& runtime() override { return *runtime_; }
   Notifications& notifications() override { return *notifications_; }
   UrlOpener& url_opener() override { return *url_opener_; }
+  // A libcurl client with a thread of its own (platform/core).
+  Result<std::shared_ptr<HttpClient>> http_client_create(HttpClientOptions options) override;
 
   Result<RgbaImage> image_decode_png(std::span<const std::uint8_t> png) override;
   Result<MenuItem> menu_check_item_create(std::string text, Enabled enabled,

@@ -6,6 +6,7 @@
 
 #include "config/product.h"
 #include "platform/clock.h"
+#include "push/push_loop.h"
 #include "shell/embedded_assets.h"
 #include "shell/main_window_events.h"
 #include "shell/pending_save.h"
@@ -35,10 +36,13 @@ platform::WindowOptions main_window_options(const StoredWindowSettings& settings
   };
 }
 
-// update_task, then push_loop, each spawned on the runtime with a handle of the application
-// of its own and detached at once, come here with the update and push subsystems.
+// Each spawned on the runtime and detached at once: neither is awaited nor cancelled.
 void start_background_tasks(platform::App& app) {
-  (void)app;
+  // update_task comes first, here, with the self-update.
+  app.runtime()
+      .spawn([app = std::weak_ptr<platform::App>(app.shared())](
+                 platform::TaskContext& context) { return push::push_loop(app, context); })
+      .detach();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/http.h"
 #include "platform/image.h"
 #include "platform/installer_launch.h"
 #include "platform/json.h"
@@ -36,6 +37,10 @@ class App {
   virtual Runtime& runtime() = 0;
   virtual Notifications& notifications() = 0;
   virtual UrlOpener& url_opener() = 0;
+  // A new HTTP client with connections of its own; fails when the HTTP layer cannot be set
+  // up or the options are unusable.
+  [[nodiscard]] virtual Result<std::shared_ptr<HttpClient>> http_client_create(
+      HttpClientOptions options) = 0;
 
   [[nodiscard]] virtual Result<RgbaImage> image_decode_png(std::span<const std::uint8_t> png) = 0;
   // The menu layer gives each item a unique text id.

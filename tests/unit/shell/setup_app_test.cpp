@@ -100,6 +100,19 @@ TEST(SetupApp, StartAddressHasNcZeroBeforeTheEpoch) {
   EXPECT_EQ(test.app->window_create_calls().at(0).url, app_url("?nc=0"));
 }
 
+TEST(SetupApp, StartsThePushPollerOnTheRuntime) {
+  ShellTestApp test;
+  test.app->succeed(AppOperation::http_client_create);
+
+  ASSERT_TRUE(setup_app(*test.app));
+  test.app->clock().advance(5s);
+
+  const auto sent = test.app->fake_http().exchanges();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].request.url, config::PUSH_URL);
+  EXPECT_EQ(sent[0].client.user_agent, "VelmorDesktop");
+}
+
 TEST(SetupApp, StoreThatCannotOpenFailsBeforeAnyWindow) {
   ShellTestApp test(DataFolder::unresolvable);
 

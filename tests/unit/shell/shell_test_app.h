@@ -26,7 +26,12 @@ inline platform::WindowOptions main_window_options() {
 class ShellTestApp {
  public:
   explicit ShellTestApp(platform::fake::DataFolder folder = platform::fake::DataFolder::temporary)
-      : app(platform::fake::FakeApp::create(folder)) {}
+      : app(platform::fake::FakeApp::create(folder)) {
+    // setup_app starts the push poller too, which would store its token beside the window's
+    // settings that these tests read whole; it has tests of its own. Without an HTTP client
+    // it ends before it takes a token.
+    app->fail(platform::fake::AppOperation::http_client_create);
+  }
   ShellTestApp(const ShellTestApp&) = delete;
   ShellTestApp& operator=(const ShellTestApp&) = delete;
   // Lets every waiting save run, so that no task outlives the test asleep.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/app.h"
+#include "platform/fake/fake_http.h"
 #include "platform/fake/fake_notifications.h"
 #include "platform/fake/fake_url_opener.h"
 #include "platform/fake/fake_window.h"
@@ -34,6 +36,9 @@ enum class AppOperation {
   menu_item_create,
   menu_create,
   tray_icon_create,
+  http_client_create,
+  // Every settings-store open fails while set, as when the data folder cannot be found.
+  settings_open,
 };
 
 // An in-memory application for unit tests: windows by label, the real settings store on a
@@ -53,6 +58,8 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   Runtime& runtime() override { return *runtime_; }
   Notifications& notifications() override { return notifications_; }
   UrlOpener& url_opener() override { return url_opener_; }
+  // A client of fake_http(), recorded there.
+  Result<std::shared_ptr<HttpClient>> http_client_create(HttpClientOptions options) override;
   // Reads the size from the PNG header; the pixels are left transparent black.
   Result<RgbaImage> image_decode_png(std::span<const std::uint8_t> png) override;
   Result<MenuItem> menu_check_item_create(std::string text, Enabled enabled,
@@ -88,6 +95,7 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
 
   FakeNotifications& fake_notifications() { return notifications_; }
   FakeUrlOpener& fake_url_opener() { return url_opener_; }
+  FakeHttp& fake_http() { return http_; }
 
   std::vector<MenuItem> created_menu_items() const;
   std::optional<Menu> created_menu() const;
@@ -126,6 +134,9 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   std::shared_ptr<StoreService> store_service_;
   FakeNotifications notifications_;
   FakeUrlOpener url_opener_;
+  FakeHttp http_;
+  // Read by the store service's data-folder resolver on whichever thread opens a store.
+  std::shared_ptr<std::atomic<bool>> settings_open_fails_ = std::make_shared<std::atomic<bool>>();
 
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<FakeWindow>, std::less<>> windows_;
