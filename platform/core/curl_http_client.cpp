@@ -158,11 +158,14 @@ class CurlHttpClient final : public HttpClient {
   Async<HttpResult<HttpResponse>> send(TaskContext& context, HttpRequest request) override {
     // Nothing of `this` is touched once the request is on its way: the client may be gone
     // when the answer comes.
-    std::shared_ptr<CurlEngine> engine = engine_;
-    HttpResult<HttpResponse> outcome = co_await context.wait_for<HttpResult<HttpResponse>>(
-        [engine, request = std::move(request)](HttpDone done) mutable {
+    // Made before the co_await, not inside its expression: g++ 12 copies a lambda temporary
+    // there bitwise, and the request's strings would then be freed twice.
+    std::move_only_function<void(HttpDone)> start =
+        [engine = engine_, request = std::move(request)](HttpDone done) mutable {
           engine->submit(std::move(request), std::move(done));  // to the client's thread
-        });
+        };
+    HttpResult<HttpResponse> outcome =
+        co_await context.wait_for<HttpResult<HttpResponse>>(std::move(start));
     co_return outcome;
   }
 

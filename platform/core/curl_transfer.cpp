@@ -156,8 +156,8 @@ std::size_t Transfer::take_header(std::string_view line) {
   const auto colon = line.find(':');
   if (colon == std::string_view::npos || colon == 0)
     return line.size();  // the blank line that ends the headers
-  response_.headers.push_back({std::string(trimmed(line.substr(0, colon))),
-                               std::string(trimmed(line.substr(colon + 1)))});
+  response_.headers.push_back(
+      {std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1)))});
   return line.size();
 }
 

@@ -28,7 +28,8 @@ struct HeaderListDeleter {
 // libcurl's private pointer and must not change.
 class Transfer {
  public:
-  Transfer(HttpRequest request, HttpDone done) : request_(std::move(request)), done_(std::move(done)) {}
+  Transfer(HttpRequest request, HttpDone done)
+      : request_(std::move(request)), done_(std::move(done)) {}
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 

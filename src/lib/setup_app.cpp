@@ -40,8 +40,9 @@ platform::WindowOptions main_window_options(const StoredWindowSettings& settings
 void start_background_tasks(platform::App& app) {
   // update_task comes first, here, with the self-update.
   app.runtime()
-      .spawn([app = std::weak_ptr<platform::App>(app.shared())](
-                 platform::TaskContext& context) { return push::push_loop(app, context); })
+      .spawn([app = std::weak_ptr<platform::App>(app.shared())](platform::TaskContext& context) {
+        return push::push_loop(app, context);
+      })
       .detach();
 }
 

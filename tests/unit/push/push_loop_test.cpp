@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -102,7 +102,8 @@ class PushLoopTest : public ::testing::Test {
   std::vector<std::chrono::seconds> request_times() const {
     std::vector<std::chrono::seconds> times;
     for (const auto& exchange : requests())
-      times.push_back(std::chrono::duration_cast<std::chrono::seconds>(exchange.sent_at - started_));
+      times.push_back(
+          std::chrono::duration_cast<std::chrono::seconds>(exchange.sent_at - started_));
     return times;
   }
   std::vector<ShownNotification> shown() const { return app_->fake_notifications().shown(); }
@@ -126,9 +127,8 @@ TEST_F(PushLoopTest, FirstPollOfAFreshInstallationGoesOutFiveSecondsAfterTheToke
   EXPECT_EQ(sent.request.method, platform::HttpMethod::post);
   EXPECT_EQ(sent.request.url, config::PUSH_URL);
   EXPECT_EQ(sent.request.body, R"({"since":0,"token":")" + token + R"("})");
-  EXPECT_EQ(sent.request.headers,
-            (std::vector<platform::HttpHeader>{{"Content-Type", "application/json"},
-                                               {"Accept", "*/*"}}));
+  EXPECT_EQ(sent.request.headers, (std::vector<platform::HttpHeader>{
+                                      {"Content-Type", "application/json"}, {"Accept", "*/*"}}));
   EXPECT_EQ(sent.client.user_agent, "VelmorDesktop");
   EXPECT_EQ(sent.client.timeout, std::chrono::milliseconds(15'000));
   EXPECT_EQ(sent.client.max_body_bytes, 4u * 1024 * 1024);
@@ -160,8 +160,10 @@ TEST_F(PushLoopTest, ShowsEveryMessageInOrderWithinTheCycleAndStoresLast) {
   write_token_and_seq();
   // A 500 is not a failure: the body decides.
   script({answer({{"RTN", "OK"},
-                  {"items", {{{"title", "a"}, {"body", "b"}}, {{"title", "c"}, {"body", "d"}},
-                             {{"title", "e"}, {"body", "f"}}}},
+                  {"items",
+                   {{{"title", "a"}, {"body", "b"}},
+                    {{"title", "c"}, {"body", "d"}},
+                    {{"title", "e"}, {"body", "f"}}}},
                   {"last", 7}},
                  500),
           answer({{"RTN", "NONE"}})});
@@ -225,16 +227,15 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"body_not_json", FakeHttpAnswer::respond(200, "<html>busy</html>"), {}, 5},
         AnswerCase{"body_empty", FakeHttpAnswer::respond(200, ""), {}, 5},
         AnswerCase{"body_two_values", FakeHttpAnswer::respond(200, R"({"RTN":"OK"} {})"), {}, 5},
-        AnswerCase{"body_nested_too_deep",
-                   FakeHttpAnswer::respond(200, R"({"RTN":"OK","last":7,"x":)" +
-                                                    std::string(200, '[') + std::string(200, ']') +
-                                                    "}"),
-                   {},
-                   5},
+        AnswerCase{
+            "body_nested_too_deep",
+            FakeHttpAnswer::respond(200, R"({"RTN":"OK","last":7,"x":)" + std::string(200, '[') +
+                                             std::string(200, ']') + "}"),
+            {},
+            5},
         AnswerCase{"rtn_lower_case", answer({{"RTN", "ok"}, {"items", {"x"}}, {"last", 7}}), {}, 5},
-        AnswerCase{"rtn_trailing_space", answer({{"RTN", "OK "}, {"items", {"x"}}, {"last", 7}}),
-                   {},
-                   5},
+        AnswerCase{
+            "rtn_trailing_space", answer({{"RTN", "OK "}, {"items", {"x"}}, {"last", 7}}), {}, 5},
         AnswerCase{"rtn_true", answer({{"RTN", true}, {"items", {"x"}}, {"last", 7}}), {}, 5},
         AnswerCase{"rtn_absent", answer({{"items", {"x"}}, {"last", 7}}), {}, 5},
         AnswerCase{"rtn_in_an_array", answer({{"RTN", {"OK"}}, {"last", 7}}), {}, 5},
@@ -262,15 +263,17 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"equal_to_since", answer(one_message(5)), kOneMessage, 5},
         AnswerCase{"with_a_fraction", answer(one_message(7.0)), kOneMessage, 5},
         AnswerCase{"with_an_exponent",
-                   FakeHttpAnswer::respond(200, R"({"RTN":"OK","items":[],"last":1e3})"), {}, 5},
+                   FakeHttpAnswer::respond(200, R"({"RTN":"OK","items":[],"last":1e3})"),
+                   {},
+                   5},
         AnswerCase{"a_string", answer(one_message("7")), kOneMessage, 5},
         AnswerCase{"null", answer(one_message(nullptr)), kOneMessage, 5},
         AnswerCase{"true", answer(one_message(true)), kOneMessage, 5},
-        AnswerCase{"past_the_range",
-                   FakeHttpAnswer::respond(
-                       200, R"({"RTN":"OK","items":[],"last":9223372036854775808})"),
-                   {},
-                   5},
+        AnswerCase{
+            "past_the_range",
+            FakeHttpAnswer::respond(200, R"({"RTN":"OK","items":[],"last":9223372036854775808})"),
+            {},
+            5},
         AnswerCase{"absent", answer({{"RTN", "OK"}, {"items", Json::array()}}), {}, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -312,9 +315,7 @@ TEST_F(PushLoopTest, EachElementOfItemsGivesOneNotificationInOrder) {
 
 TEST_F(PushLoopTest, ANotificationThatCannotBeShownIsPassedOver) {
   write_token_and_seq(Json(5));
-  script({answer({{"RTN", "OK"},
-                  {"items", {{{"title", "a"}}, {{"title", "b"}}}},
-                  {"last", 6}})});
+  script({answer({{"RTN", "OK"}, {"items", {{{"title", "a"}}, {{"title", "b"}}}}, {"last", 6}})});
   app_->fake_notifications().fail_with("no daemon");
   start();
 
@@ -350,18 +351,15 @@ TEST_P(StoredSeqTest, GivesSince) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredSeqTest,
     ::testing::Values(StoredSeqCase{"absent", std::nullopt, "0"},
-                      StoredSeqCase{"positive", "3", "3"},
-                      StoredSeqCase{"negative", "-12", "-12"},
+                      StoredSeqCase{"positive", "3", "3"}, StoredSeqCase{"negative", "-12", "-12"},
                       StoredSeqCase{"highest", "9223372036854775807", "9223372036854775807"},
                       StoredSeqCase{"lowest", "-9223372036854775808", "-9223372036854775808"},
                       StoredSeqCase{"past_the_range", "9223372036854775808", "0"},
                       StoredSeqCase{"below_the_range", "-9223372036854775809", "0"},
                       StoredSeqCase{"fraction", "3.5", "0"},
                       StoredSeqCase{"whole_fraction", "3.0", "0"},
-                      StoredSeqCase{"exponent", "1e2", "0"},
-                      StoredSeqCase{"string", R"("3")", "0"},
-                      StoredSeqCase{"null", "null", "0"},
-                      StoredSeqCase{"boolean", "true", "0"},
+                      StoredSeqCase{"exponent", "1e2", "0"}, StoredSeqCase{"string", R"("3")", "0"},
+                      StoredSeqCase{"null", "null", "0"}, StoredSeqCase{"boolean", "true", "0"},
                       StoredSeqCase{"object", R"({"seq":3})", "0"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -19,8 +19,8 @@ struct FakeHttpAnswer {
   // None: the server never answers.
   std::optional<HttpResult<HttpResponse>> outcome;
 
-  static FakeHttpAnswer respond(int status, std::string body,
-                                std::vector<HttpHeader> headers = {}, Clock::Duration delay = {});
+  static FakeHttpAnswer respond(int status, std::string body, std::vector<HttpHeader> headers = {},
+                                Clock::Duration delay = {});
   static FakeHttpAnswer fail(HttpErrorKind kind, Clock::Duration delay = {});
   static FakeHttpAnswer never();
 };
