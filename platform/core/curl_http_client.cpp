@@ -166,7 +166,7 @@ class CurlHttpClient final : public HttpClient {
         };
     HttpResult<HttpResponse> outcome =
         co_await context.wait_for<HttpResult<HttpResponse>>(std::move(start));
-    co_return outcome;
+    co_return std::move(outcome);  // the body is moved, never copied
   }
 
  private:

@@ -1,5 +1,7 @@
 #include "real_clock.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -107,6 +109,7 @@ class RealTaskTimer final : public TaskTimer {
 }  // namespace
 
 void RealClock::Timers::run() {
+  (void)pthread_setname_np(pthread_self(), "velmor-timer");
   std::unique_lock lock(mutex);
   while (!stopped) {
     if (queue.empty()) {

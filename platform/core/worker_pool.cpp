@@ -1,5 +1,7 @@
 #include "worker_pool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -73,6 +75,8 @@ bool WorkerPool::on_worker_thread_locked() const {
 }
 
 void WorkerPool::work() {
+  // Named, so that a debugger or a look at /proc tells the workers from other threads.
+  (void)pthread_setname_np(pthread_self(), "velmor-worker");
   std::unique_lock lock(mutex_);
   while (true) {
     if (stopped_)

@@ -56,7 +56,7 @@ class FakeHttpClient final : public HttpClient {
     HttpResult<HttpResponse> outcome = *answer.outcome;
     if (outcome && outcome->body.size() > options.max_body_bytes)
       co_return std::unexpected(HttpError{HttpErrorKind::too_large, "the body is too large"});
-    co_return outcome;
+    co_return std::move(outcome);
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "notifications.h"
 
 #include <libnotify/notify.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -212,6 +213,7 @@ Result<std::unique_ptr<LibnotifyNotifications>> LibnotifyNotifications::create(
     const std::string& app_name, std::shared_ptr<SessionBus> bus,
     std::chrono::milliseconds reply_bound, std::size_t capacity) {
   auto thread = std::make_unique<MainContextThread>(reply_bound);
+  thread->post([] { (void)pthread_setname_np(pthread_self(), "velmor-notify"); });
   auto initialised = std::make_shared<BoundedReply<bool>>();
   thread->post([initialised, app_name] {  // on the notification thread
     initialised->answer(notify_init(app_name.c_str()) != FALSE);

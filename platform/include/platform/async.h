@@ -22,6 +22,12 @@ namespace platform {
 // allocates the coroutine's frame too small and the program writes past it (seen with
 // Debian's 12.2). Await into a variable first; tools/check-coroutines refuses the pattern.
 //
+// Likewise never write a lambda that captures something other than references, pointers and
+// plain numbers (a string, a shared pointer) inside a co_await expression, as in
+// `co_await context.wait_for<T>([text](Completion<T> done) {...})`: g++ 12 copies such a
+// temporary bit for bit and destroys both copies, freeing what it holds twice. Make the
+// lambda (or the std::move_only_function) a named variable first and move it in.
+//
 // Move-only; destroying an Async that never ran, or that has finished, frees its frame. A
 // coroutine lambda's captures live in the lambda, not in the frame: the runtime keeps a
 // task's lambda alive until its body has returned, and any other lambda that is a coroutine
