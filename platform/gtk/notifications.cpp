@@ -182,6 +182,7 @@ void drain(LibnotifyNotifications::Shared& shared) {
 // On the watchdog thread: fails the request being shown once its bound has passed, and with
 // it every request that waits behind the hung call.
 void watch(LibnotifyNotifications::Shared& shared) {
+  (void)pthread_setname_np(pthread_self(), "velmor-watchdog");
   std::unique_lock lock(shared.mutex);
   while (!shared.ending) {
     if (!shared.showing) {

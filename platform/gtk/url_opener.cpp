@@ -1,6 +1,7 @@
 #include "url_opener.h"
 
 #include <gio/gio.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <mutex>
@@ -26,7 +27,9 @@ struct GioUrlOpener::Shared {
 
 GioUrlOpener::GioUrlOpener(std::size_t capacity)
     : shared_(std::make_shared<Shared>(capacity)),
-      thread_(std::make_unique<MainContextThread>(stop_bound)) {}
+      thread_(std::make_unique<MainContextThread>(stop_bound)) {
+  thread_->post([] { (void)pthread_setname_np(pthread_self(), "velmor-opener"); });
+}
 
 GioUrlOpener::~GioUrlOpener() = default;
 
