@@ -16,6 +16,7 @@
 #include "shell/tray_menu_events.h"
 #include "shell/window_constants.h"
 #include "shell/window_placement.h"
+#include "update/update_task.h"
 
 namespace shell {
 namespace {
@@ -38,7 +39,11 @@ platform::WindowOptions main_window_options(const StoredWindowSettings& settings
 
 // Each spawned on the runtime and detached at once: neither is awaited nor cancelled.
 void start_background_tasks(platform::App& app) {
-  // update_task comes first, here, with the self-update.
+  app.runtime()
+      .spawn([app = std::weak_ptr<platform::App>(app.shared())](platform::TaskContext& context) {
+        return update::update_task(app, context);
+      })
+      .detach();
   app.runtime()
       .spawn([app = std::weak_ptr<platform::App>(app.shared())](platform::TaskContext& context) {
         return push::push_loop(app, context);

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace update {
+
+// A manifest is a few hundred bytes, a few KiB with long release notes; 1 MiB leaves room for
+// any real one and keeps a hostile answer from costing more than that to fetch and parse.
+inline constexpr std::size_t kMaxManifestBytes = std::size_t{1} << 20;
 
 // An installer of this client is some tens of MiB. 1 GiB is far above any real one, so no
 // genuine update is ever refused, and still a bound: the installer is held in memory whole

@@ -7,16 +7,13 @@
 #include "platform/parsed_url.h"
 #include "update/offered_version.h"
 #include "update/rfc3339_date_time.h"
+#include "update/size_limits.h"
 
 namespace update {
 
 namespace {
 
 using platform::Json;
-
-// A manifest is a few hundred bytes, a few KiB with long release notes; 1 MiB leaves room for
-// any real one and keeps a hostile answer from costing more than that to parse.
-constexpr std::size_t kMaxManifestBytes = std::size_t{1} << 20;
 
 constexpr const char* kEntryKeys[] = {"windows-x86_64-nsis", "windows-x86_64"};
 
