@@ -64,13 +64,14 @@ class SelfUpdateTest(e2e.TestCase):
         e2e.wait_for_window(pid=client.pid, title=e2e.PRODUCT_NAME)
         return client
 
-    def downloads(self):
-        return [r for r in e2e.requests() if r["path"] == DOWNLOAD]
+    def downloads(self, after):
+        """The download requests logged after the first `after` requests."""
+        return [r for r in e2e.requests()[after:] if r["path"] == DOWNLOAD]
 
-    def wait_for_later_event(self):
+    def wait_for_later_event(self, after):
         # The push poller's first request comes 5 s after start: by then a pass that found
         # something to do has long ended.
-        e2e.wait_for_request("/pc_push.php", timeout=30)
+        e2e.wait_for_request("/pc_push.php", timeout=30, after=after)
 
     def test_manifest_request_and_no_update(self):
         for status_or_manifest in (204, manifest("0.1.2", "unused"), manifest("0.1.1", "x")):
@@ -85,8 +86,8 @@ class SelfUpdateTest(e2e.TestCase):
                 self.assertEqual(headers.get("accept"), "application/json")
                 self.assertTrue(headers.get("user-agent"))
                 self.assertNotEqual(headers.get("user-agent"), "VelmorDesktop")
-                self.wait_for_later_event()
-                self.assertEqual(self.downloads(), [])
+                self.wait_for_later_event(after=before)
+                self.assertEqual(self.downloads(before), [])
                 self.assertTrue(client.running())
                 client.stop()
 
@@ -107,9 +108,8 @@ class SelfUpdateTest(e2e.TestCase):
                 self.assertEqual(len(folders), 1)
                 folder = folders.pop()
                 self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700)
-                self.wait_for_later_event()
-                self.assertEqual(len([r for r in e2e.requests()[before:]
-                                      if r["path"] == DOWNLOAD]), 1)
+                self.wait_for_later_event(after=before)
+                self.assertEqual(len(self.downloads(before)), 1)
                 # Starting a Windows installer fails here; the client runs on with its window.
                 self.assertTrue(client.running())
                 e2e.wait_for_window(pid=client.pid, title=e2e.PRODUCT_NAME)
@@ -129,15 +129,16 @@ class SelfUpdateTest(e2e.TestCase):
         before = len(e2e.requests())
         client = self.start({MANIFEST: {"status": 200, "json": manifest("0.1.3", signature)}})
         e2e.wait_for_request(DOWNLOAD, after=before)
-        self.wait_for_later_event()
+        self.wait_for_later_event(after=before)
         self.assertEqual(set(os.listdir(temporary_folder())) - before_folders, set())
         self.assertTrue(client.running())
 
     def test_unreachable_manifest_host_leaves_the_client_running(self):
+        before = len(e2e.requests())
         client = self.start({MANIFEST: {"drop": True}})
-        e2e.wait_for_request(MANIFEST)
-        self.wait_for_later_event()
-        self.assertEqual(self.downloads(), [])
+        e2e.wait_for_request(MANIFEST, after=before)
+        self.wait_for_later_event(after=before)
+        self.assertEqual(self.downloads(before), [])
         self.assertTrue(client.running())
         e2e.screenshot_when_painted("after-unreachable-manifest",
                                     e2e.wait_for_window(pid=client.pid, title=e2e.PRODUCT_NAME))
