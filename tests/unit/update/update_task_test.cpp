@@ -13,6 +13,7 @@
 #include "minisign_tool.h"
 #include "platform/fake/fake_app.h"
 #include "platform/json.h"
+#include "update/size_limits.h"
 
 namespace {
 
@@ -218,6 +219,8 @@ TEST_F(UpdateTaskTest, AVerifiedInstallerIsWrittenAndStartedAndAFailedStartLetsT
     EXPECT_EQ(exchanges[1].request.headers,
               (std::vector<platform::HttpHeader>{{"Accept", "application/octet-stream"}}));
     EXPECT_FALSE(exchanges[1].client.timeout.has_value());
+    EXPECT_EQ(exchanges[0].client.max_body_bytes, update::kMaxManifestBytes);
+    EXPECT_EQ(exchanges[1].client.max_body_bytes, update::kMaxDownloadBytes);
 
     const auto launches = app_->installer_launches();
     ASSERT_EQ(launches.size(), 1u);
