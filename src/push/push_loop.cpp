@@ -42,11 +42,8 @@ platform::Async<void> show_one_after_another(platform::App& app,
                                              platform::TaskContext& context) {
   for (PushNotification& notification : notifications) {
     // A notification that cannot be shown is passed over.
-    (void)co_await context.wait_for<platform::Result<void>>(
-        [&app, &notification](platform::Completion<platform::Result<void>> done) {
-          app.notifications().show(std::move(notification.title), std::move(notification.body),
-                                   std::move(done));
-        });
+    (void)co_await platform::notification_show(
+        context, app.notifications(), std::move(notification.title), std::move(notification.body));
   }
 }
 

@@ -26,7 +26,9 @@ namespace platform {
 // plain numbers (a string, a shared pointer) inside a co_await expression, as in
 // `co_await context.wait_for<T>([text](Completion<T> done) {...})`: g++ 12 copies such a
 // temporary bit for bit and destroys both copies, freeing what it holds twice. Make the
-// lambda (or the std::move_only_function) a named variable first and move it in.
+// lambda (or the std::move_only_function) a named variable first and move it in, or use the
+// services' own awaiting functions (`notification_show`, `url_open_external`).
+// tools/check-coroutines refuses a lambda inside a co_await expression too.
 //
 // Move-only; destroying an Async that never ran, or that has finished, frees its frame. A
 // coroutine lambda's captures live in the lambda, not in the frame: the runtime keeps a

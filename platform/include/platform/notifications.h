@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/runtime.h"
 
 namespace platform {
 
@@ -18,5 +19,9 @@ class Notifications {
   // was a failure is never shown later.
   virtual void show(std::string title, std::string body, Done done) = 0;
 };
+
+// Shows the notification from a task and gives the outcome, holding no thread meanwhile.
+Async<Result<void>> notification_show(TaskContext& context, Notifications& notifications,
+                                      std::string title, std::string body);
 
 }  // namespace platform

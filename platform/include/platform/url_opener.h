@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/runtime.h"
 
 namespace platform {
 
@@ -17,5 +18,8 @@ class UrlOpener {
   // service's or inside this call.
   virtual void open_external(std::string url, Done done) = 0;
 };
+
+// Hands the address over from a task and gives the outcome, holding no thread meanwhile.
+Async<Result<void>> url_open_external(TaskContext& context, UrlOpener& opener, std::string url);
 
 }  // namespace platform

@@ -206,7 +206,8 @@ TEST_F(VirtualRuntimeTest, ThousandsOfWaitingTasksHoldNoThreads) {
 
 TEST_F(VirtualRuntimeTest, ACompletionDroppedUncalledEndsTheWaitingTask) {
   auto handle = runtime_->spawn([this](TaskContext& context) -> Async<void> {
-    const int value = co_await context.wait_for<int>([](Completion<int>) {});
+    std::move_only_function<void(Completion<int>)> drop = [](Completion<int>) {};
+    const int value = co_await context.wait_for<int>(std::move(drop));
     log_.add("resumed with " + std::to_string(value));
   });
   clock_->settle();
@@ -224,10 +225,11 @@ TEST_F(VirtualRuntimeTest, GoingRuntimeFreesTheTasksThatStillWait) {
   std::mutex completion_mutex;
   std::move(runtime_->spawn([held, &never_called,
                              &completion_mutex](TaskContext& context) -> Async<void> {
-    (void)co_await context.wait_for<int>([&](Completion<int> completion) {
+    std::move_only_function<void(Completion<int>)> keep = [&](Completion<int> completion) {
       std::lock_guard lock(completion_mutex);
       never_called.emplace(std::move(completion));
-    });
+    };
+    (void)co_await context.wait_for<int>(std::move(keep));
   })).detach();
   // A task in `wait_for` counts as busy, so the clock cannot tell when it has come to rest.
   const auto deadline = std::chrono::steady_clock::now() + kRealWaitLimit;
@@ -293,11 +295,12 @@ TEST(RealRuntimeTest, WaitForResumesWithTheValueThatAnotherThreadHandsOver) {
   std::thread answering;
   std::mutex answering_mutex;
   std::move(runtime->spawn([&, result](TaskContext& context) -> Async<void> {
-    const std::string value =
-        co_await context.wait_for<std::string>([&](Completion<std::string> done) {
+    std::move_only_function<void(Completion<std::string>)> answer_later =
+        [&](Completion<std::string> done) {
           std::lock_guard lock(answering_mutex);
           answering = std::thread([done = std::move(done)]() mutable { done("answered"); });
-        });
+        };
+    const std::string value = co_await context.wait_for<std::string>(std::move(answer_later));
     result->set_value(value);
   })).detach();
   auto future = result->get_future();
