@@ -168,6 +168,8 @@ TEST(SyncCommandTest, OpensWebAddressesOnly) {
       {"  https://www.example.test/a b\t", "https://www.example.test/a%20b"},
       {"https://www.example.test:443/x/../y", "https://www.example.test/y"},
       {"https://www.example.test:8443/", "https://www.example.test:8443/"},
+      {"https://例え.テスト/경로", "https://xn--r8jz45g.xn--zckzah/%EA%B2%BD%EB%A1%9C"},
+      {"https://xn--a.test/", std::nullopt},
       {"/app", std::nullopt},
       {"app/page.html", std::nullopt},
       {"//www.example.test/", std::nullopt},
@@ -203,11 +205,6 @@ TEST(SyncCommandTest, OpensMailAndPhoneAddresses) {
   };
   for (const auto& [url, opened] : cases)
     expect_opened(url, opened);
-}
-
-// The URL parser does not yet map international host names to their ASCII form.
-TEST(SyncCommandTest, DISABLED_OpensAddressesWithInternationalHostNames) {
-  expect_opened("https://例え.テスト/경로", "https://xn--r8jz45g.xn--zckzah/%EA%B2%BD%EB%A1%9C");
 }
 
 TEST(SyncCommandTest, MaxiTwiceMaximisesThenRestores) {
