@@ -20,6 +20,12 @@ namespace bridge::testing {
 
 using Outcome = std::expected<platform::Json, std::string>;
 
+// How a page's promise settled, as text that reads well in a failure: the JSON value that it
+// resolved with, or "rejected: " and the error.
+inline std::string settled(const Outcome& outcome) {
+  return outcome ? outcome->dump() : "rejected: " + outcome.error();
+}
+
 // Every answer that the page's side of the calls received, with the thread it came on.
 class Answers {
  public:
@@ -78,17 +84,18 @@ class BridgeTestApp {
     return dispatch_command(page_call);
   }
 
-  // Dispatches a `sync` call and lets its task run to the end; gives the page's one answer.
-  Outcome sync(platform::Json arguments) {
+  // Dispatches a `sync` call and lets its task run to the end; gives how the page's promise
+  // settled.
+  std::string sync(platform::Json arguments) {
     const std::size_t before = answers->all().size();
     EXPECT_TRUE(deliver("sync", std::move(arguments)));
     app->clock().settle();
     const auto all = answers->all();
     if (all.size() != before + 1) {
       ADD_FAILURE() << "the call got " << all.size() - before << " answers";
-      return std::unexpected("no single answer");
+      return "no single answer";
     }
-    return all.back().outcome;
+    return settled(all.back().outcome);
   }
 
   std::shared_ptr<platform::fake::FakeApp> app;

@@ -69,7 +69,7 @@ TEST(DispatchCommandTest, SyncIsTakenBeforeItsActionRuns) {
       window->requests(),
       std::vector{platform::fake::WindowRequest::plain(platform::fake::WindowOperation::maximize)});
   ASSERT_EQ(test.answers->all().size(), 1u);
-  EXPECT_EQ(test.answers->all()[0].outcome, Json(nullptr));
+  EXPECT_EQ(testing::settled(test.answers->all()[0].outcome), "null");
 }
 
 TEST(PushInfoTest, AnswersAtOnceOnTheCallingThreadWithTheStoredToken) {
@@ -90,8 +90,7 @@ TEST(PushInfoTest, AnswersAtOnceOnTheCallingThreadWithTheStoredToken) {
   ASSERT_EQ(token.get<std::string>().size(), 46u);
   for (const auto& answer : answers) {
     EXPECT_EQ(answer.thread, std::this_thread::get_id());
-    ASSERT_TRUE(answer.outcome);
-    EXPECT_EQ(answer.outcome->dump(),
+    EXPECT_EQ(testing::settled(answer.outcome),
               R"({"platform":"windows","token":")" + token.get<std::string>() + R"("})");
   }
 }
@@ -101,8 +100,7 @@ TEST(PushInfoTest, AnswersWithAnEmptyTokenWhenTheStoreCannotBeOpened) {
   EXPECT_TRUE(test.deliver("push_info", Json::object()));
   const auto answers = test.answers->all();
   ASSERT_EQ(answers.size(), 1u);
-  ASSERT_TRUE(answers[0].outcome);
-  EXPECT_EQ(answers[0].outcome->dump(), R"({"platform":"windows","token":""})");
+  EXPECT_EQ(testing::settled(answers[0].outcome), R"({"platform":"windows","token":""})");
   EXPECT_TRUE(test.app->store_changes().empty());
 }
 
@@ -119,8 +117,8 @@ TEST(DispatchCommandTest, BothCommandsRejectACallWhoseApplicationHasEnded) {
     test.app->clock().settle();
     const auto answers = test.answers->all();
     ASSERT_EQ(answers.size(), 1u) << command;
-    EXPECT_EQ(answers[0].outcome,
-              std::unexpected(std::string("the application of the calling window has ended")))
+    EXPECT_EQ(testing::settled(answers[0].outcome),
+              "rejected: the application of the calling window has ended")
         << command;
     EXPECT_TRUE(test.app->fake_notifications().shown().empty()) << command;
   }

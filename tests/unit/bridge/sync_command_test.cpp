@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge_test_app.h"
@@ -16,7 +18,7 @@ using platform::fake::ShownNotification;
 using platform::fake::WindowOperation;
 using platform::fake::WindowRequest;
 using testing::BridgeTestApp;
-using testing::Outcome;
+using testing::settled;
 
 const std::string kProduct(config::PRODUCT_NAME);
 
@@ -31,7 +33,7 @@ struct SyncCase {
   std::vector<std::string> opened;
   // What reaches the main window when there is one.
   std::vector<WindowRequest> requests;
-  Outcome reply = Json(nullptr);
+  std::string reply = "null";
 };
 
 Json jb(Json message) {
@@ -43,7 +45,7 @@ SyncCase nothing(std::string what, Json arguments) {
 }
 
 SyncCase rejected(std::string what, Json arguments, std::string error) {
-  return {std::move(what), std::move(arguments), {}, {}, {}, std::unexpected(std::move(error))};
+  return {std::move(what), std::move(arguments), {}, {}, {}, "rejected: " + error};
 }
 
 SyncCase shows(std::string what, Json arguments, std::string title, std::string body) {
@@ -155,12 +157,12 @@ TEST(SyncCommandTest, PerformsTheOneActionThatTheMessageNames) {
 // that a browser, a mail program or a phone program opens.
 void expect_opened(const std::string& url, const std::optional<std::string>& opened) {
   BridgeTestApp test;
-  EXPECT_EQ(test.sync(jb({{"gbn", "open"}, {"url", url}})), Outcome(nullptr)) << url;
+  EXPECT_EQ(test.sync(jb({{"gbn", "open"}, {"url", url}})), "null") << url;
   const auto expected = opened ? std::vector<std::string>{*opened} : std::vector<std::string>{};
   EXPECT_EQ(test.app->fake_url_opener().opened(), expected) << url;
 }
 
-TEST(SyncCommandTest, OpensWebAddressesOnly) {
+TEST(SyncCommandTest, OpensWebMailAndPhoneAddressesOnly) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {"https://www.example.test/a?b=1#c", "https://www.example.test/a?b=1#c"},
       {"http://www.example.test/", "http://www.example.test/"},
@@ -170,6 +172,10 @@ TEST(SyncCommandTest, OpensWebAddressesOnly) {
       {"https://www.example.test:8443/", "https://www.example.test:8443/"},
       {"https://例え.テスト/경로", "https://xn--r8jz45g.xn--zckzah/%EA%B2%BD%EB%A1%9C"},
       {"https://xn--a.test/", std::nullopt},
+      {"mailto:x@example.test", "mailto:x@example.test"},
+      {"MAILTO:Someone@Example.test?subject=hi", "mailto:Someone@Example.test?subject=hi"},
+      {"tel:+82-2-123", "tel:+82-2-123"},
+      {"tel:021234567", "tel:021234567"},
       {"/app", std::nullopt},
       {"app/page.html", std::nullopt},
       {"//www.example.test/", std::nullopt},
@@ -196,25 +202,14 @@ TEST(SyncCommandTest, OpensWebAddressesOnly) {
     expect_opened(url, opened);
 }
 
-TEST(SyncCommandTest, OpensMailAndPhoneAddresses) {
-  const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {"mailto:x@example.test", "mailto:x@example.test"},
-      {"MAILTO:Someone@Example.test?subject=hi", "mailto:Someone@Example.test?subject=hi"},
-      {"tel:+82-2-123", "tel:+82-2-123"},
-      {"tel:021234567", "tel:021234567"},
-  };
-  for (const auto& [url, opened] : cases)
-    expect_opened(url, opened);
-}
-
 TEST(SyncCommandTest, MaxiTwiceMaximisesThenRestores) {
   BridgeTestApp test;
   const auto window = test.open_main_window();
 
-  EXPECT_EQ(test.sync(jb({{"gbn", "maxi"}})), Outcome(nullptr));
+  EXPECT_EQ(test.sync(jb({{"gbn", "maxi"}})), "null");
   EXPECT_TRUE(window->state().maximized);
   test.app->clock().advance(std::chrono::seconds(1));
-  EXPECT_EQ(test.sync(jb({{"gbn", "maxi"}})), Outcome(nullptr));
+  EXPECT_EQ(test.sync(jb({{"gbn", "maxi"}})), "null");
   EXPECT_FALSE(window->state().maximized);
 
   EXPECT_EQ(window->requests(),
@@ -227,7 +222,7 @@ TEST(SyncCommandTest, MaxiMaximisesAWindowThatCannotTellItsState) {
   window->edit_state([](platform::fake::FakeWindowState& state) { state.maximized = true; });
   window->fail(WindowOperation::is_maximized);
 
-  EXPECT_EQ(test.sync(jb({{"gbn", "maxi"}})), Outcome(nullptr));
+  EXPECT_EQ(test.sync(jb({{"gbn", "maxi"}})), "null");
   EXPECT_EQ(window->requests(), std::vector{plain(WindowOperation::maximize)});
 }
 
@@ -244,7 +239,7 @@ TEST(SyncCommandTest, FailedActionsAreDroppedAndThePageStillGetsNull) {
 
   for (const char* gbn : {"noti", "open", "maxi", "mini", "quit", "close", "contentprotection"}) {
     EXPECT_EQ(test.sync(jb({{"gbn", gbn}, {"url", "https://www.example.test/"}, {"enable", true}})),
-              Outcome(nullptr))
+              "null")
         << gbn;
   }
   EXPECT_EQ(test.app->fake_notifications().shown().size(), 1u);
@@ -255,17 +250,45 @@ TEST(SyncCommandTest, FailedActionsAreDroppedAndThePageStillGetsNull) {
                          WindowRequest::content_protected(true)}));
 }
 
+TEST(SyncCommandTest, AnswersOnceTheNotificationHasAnsweredAndNullAlsoWhenItsAnswerIsLost) {
+  for (const bool answered : {true, false}) {
+    BridgeTestApp test;
+    auto& notifications = test.app->fake_notifications();
+    notifications.hold_answers(true);
+    EXPECT_TRUE(test.deliver("sync", jb({{"gbn", "noti"}})));
+
+    std::vector<platform::Notifications::Done> held;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (held.empty() && std::chrono::steady_clock::now() < deadline) {
+      held = notifications.take_held();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(held.size(), 1u) << "the notification was never asked for";
+    EXPECT_TRUE(test.answers->all().empty()) << "answered before the notification did";
+
+    if (answered) {
+      held.front()(platform::Result<void>());
+    }
+    held.clear();  // an answer still held here is lost
+    test.app->clock().settle();
+
+    const auto answers = test.answers->all();
+    ASSERT_EQ(answers.size(), 1u) << answered;
+    EXPECT_EQ(settled(answers[0].outcome), "null") << answered;
+  }
+}
+
 TEST(SyncCommandTest, LooksTheMainWindowUpOnEveryCall) {
   BridgeTestApp test;
   const auto first = test.open_main_window();
-  EXPECT_EQ(test.sync(jb({{"gbn", "mini"}})), Outcome(nullptr));
+  EXPECT_EQ(test.sync(jb({{"gbn", "mini"}})), "null");
 
   // The window goes; a later one under the same label is the one that later calls reach.
   test.app->fire_window_event(first, {.kind = platform::WindowEventKind::close_requested});
   ASSERT_FALSE(test.app->window_get("main"));
-  EXPECT_EQ(test.sync(jb({{"gbn", "mini"}})), Outcome(nullptr));
+  EXPECT_EQ(test.sync(jb({{"gbn", "mini"}})), "null");
   const auto second = test.open_main_window();
-  EXPECT_EQ(test.sync(jb({{"gbn", "mini"}})), Outcome(nullptr));
+  EXPECT_EQ(test.sync(jb({{"gbn", "mini"}})), "null");
 
   EXPECT_EQ(first->requests(), std::vector{plain(WindowOperation::minimize)});
   EXPECT_EQ(second->requests(), std::vector{plain(WindowOperation::minimize)});

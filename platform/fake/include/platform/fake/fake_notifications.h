@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/notifications.h"
@@ -18,12 +19,16 @@ struct ShownNotification {
 // Records every notification asked for, shown or failed. Any thread.
 class FakeNotifications final : public Notifications {
  public:
-  // Answers inside the call.
+  // Answers inside the call, unless answers are held.
   void show(std::string title, std::string body, Done done) override {
     Result<void> outcome;
     {
       std::lock_guard lock(mutex_);
       shown_.push_back({std::move(title), std::move(body)});
+      if (hold_answers_) {
+        held_.push_back(std::move(done));
+        return;
+      }
       if (failure_)
         outcome = fail(*failure_);
     }
@@ -39,11 +44,23 @@ class FakeNotifications final : public Notifications {
     std::lock_guard lock(mutex_);
     failure_ = std::move(message);
   }
+  // While on, every later show keeps its `done` uncalled, as a service that has not answered
+  // yet; take_held() hands them to the test, which may call or drop them.
+  void hold_answers(bool on) {
+    std::lock_guard lock(mutex_);
+    hold_answers_ = on;
+  }
+  std::vector<Done> take_held() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(held_, {});
+  }
 
  private:
   mutable std::mutex mutex_;
   std::vector<ShownNotification> shown_;
   std::optional<std::string> failure_;
+  bool hold_answers_ = false;
+  std::vector<Done> held_;
 };
 
 }  // namespace platform::fake
