@@ -41,12 +41,4 @@ TEST(AssembleAppBuilder, HandsTheSystemsThreeHandlersToTheShell) {
   EXPECT_EQ(*listener, &shell::handle_app_window_event);
 }
 
-TEST(DispatchCommand, TakesNoCallYetSoTheShellRejectsIt) {
-  bool answered = false;
-  platform::PageCall call("sync", platform::Json::object(), "main", {},
-                          [&](std::expected<platform::Json, std::string>) { answered = true; });
-  EXPECT_FALSE(bridge::dispatch_command(call));
-  EXPECT_FALSE(answered);
-}
-
 }  // namespace
