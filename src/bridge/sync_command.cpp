@@ -14,7 +14,6 @@
 namespace bridge {
 namespace {
 
-using platform::Completion;
 using platform::Result;
 
 // The call of one `sync` task. The page gets null whatever happened, also when the task
@@ -39,10 +38,8 @@ platform::Async<void> show_notification(platform::TaskContext& context, platform
                                         const SyncMessage& message) {
   std::string title = message.tit.value_or(std::string(config::PRODUCT_NAME));
   std::string body = message.msg.value_or("");
-  const Result<void> shown =
-      co_await context.wait_for<Result<void>>([&app, &title, &body](Completion<Result<void>> done) {
-        app.notifications().show(std::move(title), std::move(body), std::move(done));
-      });
+  const Result<void> shown = co_await platform::notification_show(
+      context, app.notifications(), std::move(title), std::move(body));
   (void)shown;  // a notification that could not be shown is dropped
 }
 
@@ -54,9 +51,7 @@ platform::Async<void> open_address(platform::TaskContext& context, platform::App
   if (!address)
     co_return;
   const Result<void> opened =
-      co_await context.wait_for<Result<void>>([&app, &address](Completion<Result<void>> done) {
-        app.url_opener().open_external(std::move(*address), std::move(done));
-      });
+      co_await platform::url_open_external(context, app.url_opener(), std::move(*address));
   (void)opened;  // an address that could not be handed over is dropped
 }
 
