@@ -51,6 +51,10 @@ HttpErrorKind kind_of(CURLcode code) {
   }
 }
 
+HttpError out_of_memory_error() {
+  return HttpError{HttpErrorKind::failed, "out of memory for the answer"};
+}
+
 bool append(std::unique_ptr<curl_slist, HeaderListDeleter>& list, const std::string& line) {
   curl_slist* head = curl_slist_append(list.get(), line.c_str());
   if (!head)
@@ -123,10 +127,18 @@ HttpResult<HttpResponse> Transfer::outcome(CURLcode code) {
   if (too_large_)
     return std::unexpected(
         HttpError{HttpErrorKind::too_large, "the answer is larger than the client accepts"});
+  if (out_of_memory_)
+    return std::unexpected(out_of_memory_error());
   if (code != CURLE_OK) {
     std::string message = error_text_[0] != '\0' ? std::string(error_text_.data())
                                                  : std::string(curl_easy_strerror(code));
     return std::unexpected(HttpError{kind_of(code), std::move(message)});
+  }
+  if (!length_announced_) {
+    std::optional<std::string> body = unannounced_body_.join();
+    if (!body)
+      return std::unexpected(out_of_memory_error());
+    response_.body = std::move(*body);
   }
   long status = 0;
   (void)curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
@@ -162,8 +174,7 @@ std::size_t Transfer::take_header(std::string_view line) {
 }
 
 std::size_t Transfer::take_body(std::string_view bytes) {
-  std::string& body = response_.body;
-  if (bytes.size() > max_body_bytes_ - body.size()) {
+  if (bytes.size() > max_body_bytes_ - body_bytes_) {
     too_large_ = true;
     return 0;  // libcurl ends the request
   }
@@ -174,10 +185,18 @@ std::size_t Transfer::take_body(std::string_view bytes) {
     curl_off_t announced = -1;
     if (curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
             CURLE_OK &&
-        announced > 0 && static_cast<std::uint64_t>(announced) <= max_body_bytes_)
-      body.reserve(static_cast<std::size_t>(announced));
+        announced > 0 && static_cast<std::uint64_t>(announced) <= max_body_bytes_) {
+      length_announced_ = true;
+      response_.body.reserve(static_cast<std::size_t>(announced));
+    }
   }
-  body.append(bytes);
+  if (length_announced_) {
+    response_.body.append(bytes);
+  } else if (!unannounced_body_.append(bytes)) {
+    out_of_memory_ = true;
+    return 0;  // libcurl ends the request
+  }
+  body_bytes_ += bytes.size();
   return bytes.size();
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "pieced_body.h"
 #include "platform/http.h"
 #include "platform/runtime.h"
 
@@ -53,9 +54,15 @@ class Transfer {
   std::unique_ptr<CURL, EasyDeleter> easy_;
   std::unique_ptr<curl_slist, HeaderListDeleter> header_list_;
   HttpResponse response_;
+  // A body of announced length goes straight into response_.body; any other into pieces,
+  // joined when the answer is complete.
+  PiecedBody unannounced_body_;
   std::size_t header_bytes_ = 0;
+  std::size_t body_bytes_ = 0;
   bool body_started_ = false;
+  bool length_announced_ = false;
   bool too_large_ = false;
+  bool out_of_memory_ = false;
   std::array<char, CURL_ERROR_SIZE> error_text_{};
 };
 

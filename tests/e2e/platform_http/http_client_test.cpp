@@ -260,6 +260,26 @@ TEST_F(HttpClientTest, ABodyUpToTheBoundIsRead) {
   }
 }
 
+// Bodies that fill the client's first MiB exactly, go one byte past it, end inside a later
+// MiB, and reach the bound: each must arrive whole and in order, framed by its length or not.
+TEST_F(HttpClientTest, ALargeBodyArrivesWholeAndInOrder) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  const auto client = make_client(std::chrono::milliseconds(kBound), 4 * kMiB);
+  for (const std::size_t bytes : {kMiB, kMiB + 1, 3 * kMiB + 7, 4 * kMiB}) {
+    std::string expected(bytes, '\0');
+    for (std::size_t index = 0; index < bytes; ++index)
+      expected[index] = static_cast<char>(index % 251);
+    for (const char* framing : {"length", "chunked"}) {
+      const auto answer =
+          get(client, service_url("/large?content=counting&bytes=" + std::to_string(bytes) +
+                                  "&framing=" + framing));
+      ASSERT_TRUE(answer) << bytes << " " << framing << ": " << answer.error().message;
+      EXPECT_EQ(answer->body.size(), bytes) << framing;
+      EXPECT_TRUE(answer->body == expected) << bytes << " bytes " << framing << ": not as sent";
+    }
+  }
+}
+
 // Requests that bring no answer, each with the kind of error it must give.
 struct FailureCase {
   const char* name;
@@ -295,6 +315,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"streamed_body_past_the_bound",
                     [] { return service_url("/large?bytes=65537&framing=chunked"); },
                     HttpErrorKind::too_large},
+        FailureCase{"streamed_body_past_the_bound_after_megabytes",
+                    [] { return service_url("/large?bytes=2097153&framing=chunked"); },
+                    HttpErrorKind::too_large, std::chrono::milliseconds(kBound), 2097152},
         FailureCase{"endless_headers", [] { return service_url("/header-flood"); },
                     HttpErrorKind::too_large},
         FailureCase{"certificate_nobody_trusts",

@@ -11,8 +11,10 @@ Pages (any method):
   /requests             the paths of every request so far, as JSON
   /silent               reads the request and never answers
   /dribble              announces 100000 bytes and sends one every 0.2 s
-  /large?bytes=N&framing=length|chunked
-                        N bytes of body, with a Content-Length or in chunks
+  /large?bytes=N&framing=length|chunked[&content=x|counting]
+                        N bytes of body, with a Content-Length or in chunks of 64 KiB; each
+                        byte "x", or (counting) byte i is i % 251, so that a piece out of
+                        place or lost shows
   /header-flood         header lines without end
   /redirect?to=URL      307 to URL
 """
@@ -34,6 +36,9 @@ CONNECTION_NUMBERS = itertools.count(1)
 REQUESTS = []
 REQUESTS_LOCK = threading.Lock()
 CHUNK = b"x" * 65536
+# 251 is prime: a run of this pattern moved by any whole number of KiB no longer matches.
+COUNTING_PERIOD = 251
+COUNTING = bytes(range(COUNTING_PERIOD)) * (len(CHUNK) // COUNTING_PERIOD + 2)
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -125,14 +130,21 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(remaining))
         self.end_headers()
         self.close_connection = True
+        counting = query.get("content") == "counting"
+        sent = 0
         try:
             while remaining > 0:
-                piece = CHUNK[:remaining]
+                if counting:
+                    start = sent % COUNTING_PERIOD
+                    piece = COUNTING[start:start + min(remaining, len(CHUNK))]
+                else:
+                    piece = CHUNK[:remaining]
                 if chunked:
                     self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
                 else:
                     self.wfile.write(piece)
                 remaining -= len(piece)
+                sent += len(piece)
             if chunked:
                 self.wfile.write(b"0\r\n\r\n")
         except OSError:
