@@ -181,6 +181,20 @@ def mapped_files(pid):
                 if len(fields) == 6 and fields[5].startswith("/")}
 
 
+def thread_count(pid):
+    """The threads of the process, as the kernel lists them."""
+    return len(os.listdir(f"/proc/{pid}/task"))
+
+
+def resident_kib(pid):
+    """The process's resident set (VmRSS), in KiB."""
+    with open(f"/proc/{pid}/status", encoding="utf-8") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise E2eError(f"no VmRSS for process {pid}")
+
+
 def process_environment(pid):
     with open(f"/proc/{pid}/environ", "rb") as environ:
         entries = environ.read().split(b"\0")

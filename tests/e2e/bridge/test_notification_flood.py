@@ -13,14 +13,6 @@ COUNT = 20000
 SPARE_THREADS = 16
 
 
-def thread_count(pid):
-    with open(f"/proc/{pid}/status", encoding="utf-8") as status:
-        for line in status:
-            if line.startswith("Threads:"):
-                return int(line.split()[1])
-    raise e2e.E2eError(f"no thread count for process {pid}")
-
-
 def shown_titles():
     return {record["summary"] for record in e2e.notifications() if record.get("call") == "Notify"}
 
@@ -39,7 +31,7 @@ class NotificationFloodTest(e2e.TestCase):
 
         def report():
             nonlocal most_threads
-            most_threads = max(most_threads, thread_count(client.pid))
+            most_threads = max(most_threads, e2e.thread_count(client.pid))
             done = [record for record in e2e.requests() if record["path"] == "/notify-flood/done"]
             return done[0] if done else None
 

@@ -15,14 +15,6 @@ TRAY_ANSWER_BOUND_SECONDS = 1.0
 MEMORY_BOUND_MIB = 100
 
 
-def resident_mib(pid):
-    with open(f"/proc/{pid}/status", encoding="utf-8") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    raise e2e.E2eError(f"no VmRSS for process {pid}")
-
-
 def rounds_done():
     """The outcomes that the page reported for each round it finished, in order."""
     done = []
@@ -42,7 +34,7 @@ class PageCallFloodTest(e2e.TestCase):
         e2e.wait_for_window(pid=client.pid, title=e2e.PRODUCT_NAME)
         item = e2e.tray().wait_for_item(pid=client.pid)
         e2e.wait_for_request("/flood/go")
-        start_mib = resident_mib(client.pid)
+        start_mib = e2e.resident_kib(client.pid) / 1024
 
         e2e.set_standin_script({"/flood/go": {"body": "go"}})
         slowest = 0.0
@@ -54,7 +46,7 @@ class PageCallFloodTest(e2e.TestCase):
             self.assertEqual([entry["label"] for entry in item.menu()],
                              ["항상위", "로그아웃", "종료"])
             slowest = max(slowest, time.monotonic() - asked)
-            largest_mib = max(largest_mib, resident_mib(client.pid))
+            largest_mib = max(largest_mib, e2e.resident_kib(client.pid) / 1024)
             return len(rounds_done()) >= ROUNDS
 
         e2e.wait_until(enough_rounds, 120, f"{ROUNDS} rounds of the flood")

@@ -26,18 +26,6 @@ MEMORY_TIMEOUT_SECONDS = 30
 SAMPLE_INTERVAL_SECONDS = 0.02
 
 
-def thread_count(pid):
-    return len(os.listdir(f"/proc/{pid}/task"))
-
-
-def rss_kib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise e2e.E2eError(f"no VmRSS for process {pid}")
-
-
 def sync_flood(name, count):
     return {"name": name, "flood": {"count": count, "command": "sync",
                                     "args": {"jb": {"gbn": "x"}}}}
@@ -55,15 +43,15 @@ class SyncFloodTest(e2e.TestCase):
         # that "before" is the client at work, not the client at rest.
         warm_up = page_jobs.run(sync_flood("warm-up", 1000))
         self.assertEqual(warm_up["resolvedNull"], 1000, warm_up)
-        threads_before = thread_count(client.pid)
-        rss_before = rss_kib(client.pid)
+        threads_before = e2e.thread_count(client.pid)
+        rss_before = e2e.resident_kib(client.pid)
 
         after = page_jobs.offer(sync_flood("flood", FLOOD_CALLS))
         most_threads, rss_peak, slowest_tray_answer, tray_answers = threads_before, rss_before, 0, 0
         deadline = time.monotonic() + FLOOD_TIMEOUT_SECONDS
         while True:
-            most_threads = max(most_threads, thread_count(client.pid))
-            rss_peak = max(rss_peak, rss_kib(client.pid))
+            most_threads = max(most_threads, e2e.thread_count(client.pid))
+            rss_peak = max(rss_peak, e2e.resident_kib(client.pid))
             asked = time.monotonic()
             tray_item.menu()
             slowest_tray_answer = max(slowest_tray_answer, time.monotonic() - asked)
@@ -76,11 +64,11 @@ class SyncFloodTest(e2e.TestCase):
                                    f"{FLOOD_TIMEOUT_SECONDS} s")
             time.sleep(SAMPLE_INTERVAL_SECONDS)
 
-        rss_after = rss_kib(client.pid)
+        rss_after = e2e.resident_kib(client.pid)
         settle_deadline = time.monotonic() + (0 if SANITIZED else MEMORY_TIMEOUT_SECONDS)
         while rss_after - rss_before > MEMORY_SLACK_KIB and time.monotonic() < settle_deadline:
             time.sleep(SAMPLE_INTERVAL_SECONDS * 10)
-            rss_after = rss_kib(client.pid)
+            rss_after = e2e.resident_kib(client.pid)
 
         print(f"flood of {FLOOD_CALLS} sync calls: sent in {report['sendMs']:.0f} ms, all "
               f"settled after {report['totalMs']:.0f} ms; threads {threads_before} -> at most "
