@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/page_bridge_script.h"
 #include "config/product.h"
 #include "platform/clock.h"
 #include "push/push_loop.h"
@@ -33,7 +34,7 @@ platform::WindowOptions main_window_options(const StoredWindowSettings& settings
       .decorated = platform::Decorated::yes,
       .always_on_top =
           settings.always_on_top ? platform::AlwaysOnTop::yes : platform::AlwaysOnTop::no,
-      .initialization_script = std::string(page_bridge_script()),
+      .initialization_script = std::string(bridge::page_bridge_script()),
   };
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/page_bridge_script.h"
 #include "config/service_urls.h"
-#include "shell/embedded_assets.h"
 #include "shell_test_app.h"
 
 namespace shell {
@@ -39,7 +39,7 @@ TEST(SetupApp, FirstStartOpensTheDefaultWindowInTheCorner) {
   EXPECT_EQ(options.visible, platform::Visible::yes);
   EXPECT_EQ(options.decorated, platform::Decorated::yes);
   EXPECT_EQ(options.always_on_top, platform::AlwaysOnTop::no);
-  EXPECT_EQ(options.initialization_script, page_bridge_script());
+  EXPECT_EQ(options.initialization_script, bridge::page_bridge_script());
 
   // The fake's window has a 2 x 32 frame on the 1920 x 1040 work area.
   const auto window = test.app->fake_window("main");
