@@ -5,6 +5,7 @@ stand-in's request log."""
 
 import json
 import os
+from dataclasses import dataclass, field
 
 import e2e
 
@@ -16,6 +17,8 @@ ARGUMENT_ERROR = "invalid args `jb` for command `sync`: command sync missing req
 # How the pages report a value of undefined.
 UNDEFINED = "(undefined)"
 NULL_REPLY = {"ok": True, "value": None}
+# The title that api.html sets before each case: "case <name>".
+UNCHANGED = object()
 # The bridge script as it is built into the client (tests run in the repository's root).
 SCRIPT_SOURCE = os.path.join("src", "bridge", "page_bridge.js")
 
@@ -86,3 +89,47 @@ def wait_for_report(predicate, after=0, timeout=20, what="a report of the test p
 def opened_after(index):
     """The addresses that reached the default handler after the first `index` ones."""
     return e2e.opened_addresses()[index:]
+
+
+@dataclass
+class Case:
+    """A case that api.html runs as the body of an async function; what it returned, the calls
+    it sent with their replies and the title afterwards are compared. `returned` UNCHANGED:
+    not compared; `title` may be a function of the case's report."""
+    name: str
+    code: str
+    returned: object = UNDEFINED
+    sent: list = field(default_factory=list)
+    replies: list = field(default_factory=list)
+    title: object = UNCHANGED
+
+
+def run_api_page(test, start_page, host, cases, **answers):
+    """Starts the client on api.html (at start_page) with the cases for `host`, waits until
+    all have run and gives the page's load report and its case reports by name."""
+    cases_json = [{"host": host, "name": case.name, "code": case.code} for case in cases]
+    serve(start_page, **{"/bridge/cases.json": {"json": cases_json}}, **answers)
+    after = len(e2e.requests())
+    start_client(test)
+    loaded = wait_for_report(lambda r: r["kind"] == "loaded", after=after,
+                             what="the test page's load")
+    wait_for_report(lambda r: r["kind"] == "done" and r["page"] == loaded["page"], after=after,
+                    timeout=60, what="the end of the cases")
+    results = {r["name"]: r for r in reports(after)
+               if r["kind"] == "case" and r["page"] == loaded["page"]}
+    return loaded, results
+
+
+def check_cases(test, cases, results):
+    for case in cases:
+        with test.subTest(case.name):
+            report = results[case.name]
+            test.assertNotIn("threw", report)
+            title = case.title(report) if callable(case.title) else case.title
+            if title is UNCHANGED:
+                title = f"case {case.name}"
+            if case.returned is not UNCHANGED:
+                test.assertEqual(report["returned"], case.returned)
+            test.assertEqual((report["sent"], report["replies"], report["title"]),
+                             (case.sent, case.replies, title))
+            test.assertEqual(report["errors"], [])

@@ -6,26 +6,12 @@ page of the service host and on one of another host, and that sub-frames go with
 
 import collections
 import re
-from dataclasses import dataclass, field
 
 import e2e
-from bridge_pages import (ARGUMENT_ERROR, NULL_REPLY, UNDEFINED, open_call, other_url, refused,
-                          reports, serve, service_url, start_client, sync_call, wait_for_report)
+from bridge_pages import (ARGUMENT_ERROR, NULL_REPLY, UNCHANGED, UNDEFINED, Case, check_cases,
+                          open_call, other_url, refused, run_api_page, service_url, sync_call)
 
 PUSH_TOKEN = re.compile(r"VelPushToken\[[0-9a-f]{32}\]")
-UNCHANGED = object()  # the title that the page set before the case: "case <name>"
-
-
-@dataclass
-class Case:
-    """A case that the page runs as the body of an async function; what it returned, the calls
-    it sent with their replies and the title afterwards are compared."""
-    name: str
-    code: str
-    returned: object = UNDEFINED
-    sent: list = field(default_factory=list)
-    replies: list = field(default_factory=list)
-    title: object = UNCHANGED
 
 
 def service_cases():
@@ -144,50 +130,18 @@ def addresses_opened_by(cases):
             if isinstance(call["args"].get("jb"), dict) and call["args"]["jb"].get("gbn") == "open"]
 
 
-def case_list(host, cases):
-    return [{"host": host, "name": case.name, "code": case.code} for case in cases]
-
-
 class PageApiTest(e2e.TestCase):
-    def run_page(self, start_page, host, cases):
-        """Starts the client on the page with the cases, waits until all have run and gives
-        the page's load report and its case reports by name."""
-        serve(start_page, **{"/bridge/cases.json": {"json": case_list(host, cases)}})
-        after = len(e2e.requests())
-        start_client(self)
-        loaded = wait_for_report(lambda r: r["kind"] == "loaded", after=after,
-                                 what="the test page's load")
-        wait_for_report(lambda r: r["kind"] == "done" and r["page"] == loaded["page"],
-                        after=after, timeout=60, what="the end of the cases")
-        results = {r["name"]: r for r in reports(after)
-                   if r["kind"] == "case" and r["page"] == loaded["page"]}
-        return loaded, results
-
-    def check_cases(self, cases, results):
-        for case in cases:
-            with self.subTest(case.name):
-                report = results[case.name]
-                self.assertNotIn("threw", report)
-                title = case.title(report) if callable(case.title) else case.title
-                if title is UNCHANGED:
-                    title = f"case {case.name}"
-                if case.returned is not UNCHANGED:
-                    self.assertEqual(report["returned"], case.returned)
-                self.assertEqual((report["sent"], report["replies"], report["title"]),
-                                 (case.sent, case.replies, title))
-                self.assertEqual(report["errors"], [])
-
     def test_service_page(self):
         e2e.remove_settings()
         opened_before = len(e2e.opened_addresses())
         cases = service_cases()
-        loaded, results = self.run_page("/bridge/api.html", e2e.service_host(), cases)
+        loaded, results = run_api_page(self, "/bridge/api.html", e2e.service_host(), cases)
 
         # The class arrives at DOMContentLoaded: the page's own script, parsed before it,
         # finds none.
         self.assertEqual((loaded["desktopAtParse"], loaded["desktopAtLoaded"],
                           loaded["bodyClass"]), (False, True, "DESKTOP"))
-        self.check_cases(cases, results)
+        check_cases(self, cases, results)
 
         # What the sync calls did: the one notification, and every address that window.open
         # handed over, once, in the default browser.
@@ -202,17 +156,17 @@ class PageApiTest(e2e.TestCase):
     def test_page_of_another_host(self):
         opened_before = len(e2e.opened_addresses())
         cases = foreign_cases()
-        loaded, results = self.run_page(other_url("/bridge/api.html"), e2e.other_host(), cases)
+        loaded, results = run_api_page(self, other_url("/bridge/api.html"), e2e.other_host(), cases)
 
         self.assertTrue(loaded["href"].startswith(other_url("/bridge/api.html")))
         self.assertEqual(loaded["bodyClass"], "DESKTOP")
-        self.check_cases(cases, results)
+        check_cases(self, cases, results)
         self.assertEqual(e2e.opened_addresses()[opened_before:], [])
 
     def test_push_token_is_the_stored_one(self):
         e2e.remove_settings()
         cases = push_token_cases()
-        _, results = self.run_page("/bridge/api.html", e2e.service_host(), cases)
+        _, results = run_api_page(self, "/bridge/api.html", e2e.service_host(), cases)
 
         token = (e2e.read_settings() or {}).get("pushToken")
         self.assertRegex(token or "", PUSH_TOKEN)
