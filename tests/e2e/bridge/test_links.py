@@ -80,17 +80,15 @@ class LinkPage:
         self.test.assertEqual(report["clicked"], "IMG" if row.image else "A")
         return report, after
 
-    def check(self, opens=True):
+    def check(self, opens=True, also_opened=()):
         """Clicks every row in order and checks what the page saw; then that the page stayed
         wherever no row navigated, and that the default handler got each address that a row
-        opened, once (nothing at all when opens is false). Gives the click reports."""
-        expected_openings = []
-        clicks = {}
+        opened (none when opens is false) and each of also_opened, once."""
+        expected_openings = list(also_opened)
         for id, row in self.rows.items():
             with self.test.subTest(id=id, row=row):
                 page = self.ready["page"]
                 report, after = self.click(id)
-                clicks[id] = report
                 address = self.address(row)
                 sent = {SYNC: [open_call(address)], OPENER: [opener_call(address)]}
                 self.test.assertEqual(
@@ -117,7 +115,6 @@ class LinkPage:
             e2e.wait_for_opened(address)
         self.test.assertEqual(collections.Counter(e2e.opened_addresses()[self.opened_before:]),
                               collections.Counter(expected_openings))
-        return clicks
 
 
 def host_http(path):
@@ -194,11 +191,9 @@ class LinksTest(e2e.TestCase):
             Row("/opened/foreign-named", "news", ("shift",), SYNC),
         ], start_page=other_url("/bridge/links.html"))
         self.assertEqual(page.host, e2e.other_host())
-        start = page.start
         page.check(opens=False)
-        wait_for_report(lambda r: r["kind"] == "title"
-                        and r["title"] == "ERR:" + refused("sync"), after=start,
-                        what="the refusal in the title")
+        wait_for_report(lambda r: r["kind"] == "title" and r["title"] == "ERR:" + refused("sync"),
+                        after=page.start, what="the refusal in the title")
 
     def test_page_that_broke_body_and_closest_loses_only_those_steps(self):
         page = LinkPage(self, [
@@ -208,9 +203,9 @@ class LinksTest(e2e.TestCase):
         # No class on the body and no error; window.open still goes through sync.
         self.assertEqual((page.ready["bodyClass"], page.ready["errors"], page.ready["opened"]),
                          ("", [], None))
-        self.assertEqual(page.ready["openSent"], [open_call(service_url("/opened/from-broken-page"))])
-        page.check()
-        e2e.wait_for_opened(service_url("/opened/from-broken-page"))
+        opened = service_url("/opened/from-broken-page")
+        self.assertEqual(page.ready["openSent"], [open_call(opened)])
+        page.check(also_opened=[opened])
 
 
 if __name__ == "__main__":

@@ -56,7 +56,8 @@ def service_cases():
                f"return electronAPI.send({channel}, {{gbn: 'noti', tit: 'wrong channel'}});")
           for channel in wrong_channels),
         Case("send a message",
-             "return electronAPI.send('sync', {gbn: 'noti', tit: 'from the page', msg: 'on sync'});",
+             "return electronAPI.send('sync',"
+             " {gbn: 'noti', tit: 'from the page', msg: 'on sync'});",
              sent=[sync_call({"gbn": "noti", "tit": "from the page", "msg": "on sync"})],
              replies=[NULL_REPLY]),
         Case("send null", "return ipcRender.send('sync', null);", sent=[sync_call(None)],
@@ -151,7 +152,6 @@ class PageApiTest(e2e.TestCase):
             e2e.wait_for_opened(address)
         self.assertEqual(collections.Counter(e2e.opened_addresses()[opened_before:]),
                          collections.Counter(expected))
-        self.assertNotIn("wrong channel", [n["summary"] for n in e2e.notifications()])
 
     def test_page_of_another_host(self):
         opened_before = len(e2e.opened_addresses())

@@ -6,8 +6,7 @@ run a copy of the built script's source in sub-frames of a page of the service h
 shell gives sub-frames neither the script nor its page object, so the frame plants its own."""
 
 import e2e
-from bridge_pages import (BRIDGE_MISSING, SCRIPT_SOURCE, UNCHANGED, Case, check_cases,
-                          run_api_page)
+from bridge_pages import BRIDGE_MISSING, SCRIPT_SOURCE, Case, check_cases, run_api_page
 
 # What the script leaves behind in a frame without a page bridge when nothing is broken.
 INTACT = {"api": True, "send": BRIDGE_MISSING, "open": True, "clickPrevented": True,

@@ -25,14 +25,17 @@ const probe = (() => {
     } catch (_) {}
   }, true);
   window.addEventListener('error', (event) => errors.push(String(event.message)));
-  window.addEventListener('unhandledrejection', (event) => errors.push(`rejection: ${event.reason}`));
+  window.addEventListener('unhandledrejection', (event) => {
+    errors.push(`rejection: ${event.reason}`);
+  });
 
   const later = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
   // undefined, which JSON has not, is reported as the text "(undefined)".
   function report(kind, data) {
     const record = Object.assign({ kind, page, href: location.href, title: document.title }, data);
-    const body = JSON.stringify(record, (key, value) => (value === undefined ? '(undefined)' : value));
+    const body = JSON.stringify(record, (key, value) => (
+      value === undefined ? '(undefined)' : value));
     return fetch('/bridge/report', { method: 'POST', body, keepalive: true }).catch(() => {});
   }
 
