@@ -2,9 +2,10 @@
 // frame at the start of every page load, before any script of the page, and after its own page
 // object `window.__velmorShell`, the one road to the native side.
 //
-// Each step is guarded on its own: the page cannot have touched anything yet when this runs,
-// but a copy run later, or a page that replaces `history`, `document.body` or `closest` before
-// a click, loses only the step that it broke, and nothing here ever throws at the page.
+// Each step is guarded on its own, so that nothing here ever throws at the page: a page that
+// later replaces `document.body` or `Element.prototype.closest` loses only the class or the
+// link handling, and a copy of this script run where `history` (or anything else it uses) has
+// already been replaced loses only the steps that need it.
 (function () {
   'use strict';
 

@@ -123,7 +123,7 @@ def host_http(path):
 
 class LinksTest(e2e.TestCase):
     def test_http_links_with_a_target_of_their_own_open_once_through_sync(self):
-        LinkPage(self, [
+        page = LinkPage(self, [
             Row("/opened/blank", "_blank", (), SYNC),
             Row("/opened/blank-ctrl", "_blank", ("ctrl",), SYNC),
             Row("/opened/blank-shift", "_blank", ("shift",), SYNC),
@@ -135,7 +135,9 @@ class LinksTest(e2e.TestCase):
             Row("/opened/image", "_blank", (), SYNC, image=True),
             Row("/opened/page-prevents", "_blank", (), SYNC, page_prevents=True),
             Row("/opened/page-prevents-shift", "news", ("shift",), SYNC, page_prevents=True),
-        ]).check()
+        ])
+        e2e.screenshot_when_painted("links-page", page.window)
+        page.check()
 
     def test_http_links_without_one_open_through_the_url_opener_with_ctrl_or_shift(self):
         LinkPage(self, [
