@@ -11,9 +11,12 @@ const probe = (() => {
   const replies = new Map();
   const errors = [];
 
+  // A call travels as a line of JSON, [id, command], a line break and the arguments' JSON.
   window.addEventListener('velmor-shell:call', (event) => {
     try {
-      calls.push(JSON.parse(event.detail));
+      const lineEnd = event.detail.indexOf('\n');
+      const [id, command] = JSON.parse(event.detail.slice(0, lineEnd));
+      calls.push({ id, command, args: JSON.parse(event.detail.slice(lineEnd + 1)) });
     } catch (_) {
       calls.push({ unreadable: String(event.detail) });
     }
@@ -41,7 +44,8 @@ const probe = (() => {
 
   // The calls sent since `from`, as {command, args}.
   function sentSince(from) {
-    return calls.slice(from).map(({ command, args }) => ({ command, args }));
+    return calls.slice(from).map(({ command, args, unreadable }) => (
+      unreadable === undefined ? { command, args } : { unreadable }));
   }
 
   // Waits (bounded) until every call sent since `from` has its reply, then one task more, so
