@@ -169,7 +169,7 @@ class PageApiTest(e2e.TestCase):
         _, results = run_api_page(self, "/bridge/api.html", e2e.service_host(), cases)
 
         token = (e2e.read_settings() or {}).get("pushToken")
-        self.assertRegex(token or "", PUSH_TOKEN)
+        self.assertTrue(PUSH_TOKEN.fullmatch(token or ""), token)
         push_info = {"platform": "windows", "token": token}
         for case in cases:
             with self.subTest(case.name):
