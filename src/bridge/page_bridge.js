@@ -63,6 +63,15 @@
     }
   }
 
+  // The link's resolved address, '' without one. An SVG link matches "a[target]" too, but its
+  // `href` is an object whose text is no address; its own address is in `baseVal`.
+  function anchorAddress(anchor) {
+    var href = anchor.href;
+    if (typeof href === 'string') return href;
+    if (!href || !href.baseVal) return '';
+    return new URL(href.baseVal, document.baseURI).href;
+  }
+
   function addDesktop() {
     try {
       if (document.body) document.body.classList.add('DESKTOP');
@@ -104,10 +113,12 @@
         var target = event.target;
         if (!target || typeof target.closest !== 'function') return;
         var anchor = target.closest('a[target]');
-        if (!anchor || !anchor.href) return;
+        if (!anchor) return;
+        var address = anchorAddress(anchor);
+        if (!address) return;
         var frame = (anchor.getAttribute('target') || '').toLowerCase();
         if (frame === '' || frame === '_self' || frame === '_top' || frame === '_parent') return;
-        if (openExternal(anchor.href)) event.preventDefault();
+        if (openExternal(address)) event.preventDefault();
       } catch (_) {
         // A page that broke what the lookup needs keeps its click as it is.
       }

@@ -30,6 +30,7 @@ class Row:
     keys: tuple
     effect: str
     image: bool = False  # the click hits an image inside the link
+    svg: bool = False  # a link of an SVG picture
     page_prevents: bool = False  # the page's own click handler prevents the default action
 
 
@@ -44,7 +45,8 @@ class LinkPage:
         self.barrier = f"r{len(rows) - 1}"
         serve(start_page, **{"/bridge/rows.json": {"json": [
             {"id": id, "href": row.href, "target": row.target, "image": row.image,
-             "pagePrevents": row.page_prevents} for id, row in self.rows.items()]}})
+             "svg": row.svg, "pagePrevents": row.page_prevents}
+            for id, row in self.rows.items()]}})
         self.start = len(e2e.requests())
         self.opened_before = len(e2e.opened_addresses())
         self.client, self.window = start_client(test)
@@ -77,7 +79,8 @@ class LinkPage:
                                  what=f"the click on {id} ({row})")
         self.test.assertEqual((report["ctrl"], report["shift"], report["button"]),
                               ("ctrl" in row.keys, "shift" in row.keys, 0), "the keys held")
-        self.test.assertEqual(report["clicked"], "IMG" if row.image else "A")
+        self.test.assertEqual(report["clicked"],
+                              "IMG" if row.image else "rect" if row.svg else "A")
         return report, after
 
     def check(self, opens=True, also_opened=()):
@@ -133,6 +136,7 @@ class LinksTest(e2e.TestCase):
             Row("/opened/named-ctrl", "news", ("ctrl",), SYNC),
             Row("/opened/named-shift", "Top", ("shift",), SYNC),
             Row("/opened/image", "_blank", (), SYNC, image=True),
+            Row("/opened/picture", "_blank", (), SYNC, svg=True),
             Row("/opened/page-prevents", "_blank", (), SYNC, page_prevents=True),
             Row("/opened/page-prevents-shift", "news", ("shift",), SYNC, page_prevents=True),
         ])
