@@ -7,6 +7,7 @@ shown."""
 import json
 import os
 
+import bridge_pages
 import e2e
 
 COUNT = 20000
@@ -19,11 +20,8 @@ def shown_titles():
 
 class NotificationFloodTest(e2e.TestCase):
     def test_every_call_is_answered_and_no_failed_one_is_shown(self):
-        e2e.set_standin_script({"/app": {"status": 302, "headers": {
-            "Location": f"https://{e2e.service_host()}/notify-flood/"}}})
-        client = e2e.start_client()
-        self.addCleanup(client.stop)
-        e2e.wait_for_window(pid=client.pid, title=e2e.PRODUCT_NAME)
+        bridge_pages.serve(bridge_pages.service_url("/notify-flood/"))
+        client, _ = bridge_pages.start_client(self)
         e2e.wait_for_request("/notify-flood/go")
 
         e2e.set_standin_script({"/notify-flood/go": {"body": "go"}})

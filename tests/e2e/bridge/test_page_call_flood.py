@@ -8,6 +8,7 @@ import json
 import time
 import urllib.parse
 
+import bridge_pages
 import e2e
 
 ROUNDS = 5
@@ -27,11 +28,8 @@ def rounds_done():
 
 class PageCallFloodTest(e2e.TestCase):
     def test_oversized_calls_of_a_foreign_page_stall_nothing(self):
-        e2e.set_standin_script({"/app": {"status": 302, "headers": {
-            "Location": f"https://{e2e.other_host()}/flood/"}}})
-        client = e2e.start_client()
-        self.addCleanup(client.stop)
-        e2e.wait_for_window(pid=client.pid, title=e2e.PRODUCT_NAME)
+        bridge_pages.serve(bridge_pages.other_url("/flood/"))
+        client, _ = bridge_pages.start_client(self)
         item = e2e.tray().wait_for_item(pid=client.pid)
         e2e.wait_for_request("/flood/go")
         start_mib = e2e.resident_kib(client.pid) / 1024
